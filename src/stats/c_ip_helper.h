@@ -1,0 +1,36 @@
+// The reader of the operating system's interface table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "c_interfaces.h"
+#include "table_source.h"
+
+namespace tidewatch::stats {
+
+class CIpHelper {
+ public:
+  // Reads through the platform's own source; a not-supported table is reported to `notifier`
+  // (none: nothing is shown).
+  explicit CIpHelper(std::shared_ptr<NotSupportedNotifier> notifier = nullptr);
+  CIpHelper(std::unique_ptr<IfTableSource> source, std::shared_ptr<NotSupportedNotifier> notifier);
+
+  void SetInterfaces(std::shared_ptr<CInterfaces> vData);
+  // Takes a fresh snapshot: always returns a collection, possibly empty; never throws.
+  std::shared_ptr<CInterfaces> Interfaces();
+  int32_t BytesReceived() const { return bytesReceived_; }
+  int32_t BytesSent() const { return bytesSent_; }
+
+ private:
+  void FillInterfaces();
+
+  std::shared_ptr<CInterfaces> current_;
+  int32_t bytesReceived_ = 0;
+  int32_t bytesSent_ = 0;
+  std::unique_ptr<IfTableSource> source_;
+  std::shared_ptr<NotSupportedNotifier> notifier_;
+  IfTable table_;  // kept between reads so its rows' storage is reused
+};
+
+}  // namespace tidewatch::stats

@@ -1,0 +1,15 @@
+// Conversion of the description bytes of an interface row from the system's code page.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tidewatch::stats {
+
+// Converts every byte, NULs included (each NUL byte gives one NUL character). Bytes that are
+// not valid in the code page give U+FFFD. Windows: the ANSI code page; elsewhere: the
+// character set of the C library's current locale (LC_CTYPE).
+std::u16string DecodeSystemCodePage(std::span<const uint8_t> bytes);
+
+}  // namespace tidewatch::stats

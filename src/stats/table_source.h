@@ -1,0 +1,83 @@
+// The seam between the table reader and the operating system: one operation that takes a
+// snapshot of the interface table. Every platform supplies one source behind it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tidewatch::stats {
+
+// One row of the interface table, with the field names and meanings of the platform's
+// published MIB_IFROW record. Counters and codes are the platform's unsigned 32-bit values;
+// the reader takes their signed reading.
+struct IfRow {
+  std::array<char16_t, 256> wszName{};
+  uint32_t dwIndex = 0;
+  uint32_t dwType = 0;
+  uint32_t dwMtu = 0;
+  uint32_t dwSpeed = 0;
+  uint32_t dwPhysAddrLen = 0;
+  std::array<uint8_t, 8> bPhysAddr{};
+  uint32_t dwAdminStatus = 0;
+  uint32_t dwOperStatus = 0;
+  uint32_t dwLastChange = 0;
+  uint32_t dwInOctets = 0;
+  uint32_t dwInUcastPkts = 0;
+  uint32_t dwInNUcastPkts = 0;
+  uint32_t dwInDiscards = 0;
+  uint32_t dwInErrors = 0;
+  uint32_t dwInUnknownProtos = 0;
+  uint32_t dwOutOctets = 0;
+  uint32_t dwOutUcastPkts = 0;
+  uint32_t dwOutNUcastPkts = 0;
+  uint32_t dwOutDiscards = 0;
+  uint32_t dwOutErrors = 0;
+  uint32_t dwOutQLen = 0;
+  uint32_t dwDescrLen = 0;
+  std::array<uint8_t, 256> bDescr{};  // in the system's ANSI (locale) code page
+};
+
+// The system clock at the moment of a snapshot, where the platform can relate dwLastChange
+// (hundredths of a second since the system started) to a real moment.
+struct TableClock {
+  double nowOleDate = 0;           // days since 1899-12-30 00:00, local time
+  uint32_t uptimeHundredths = 0;   // same clock as dwLastChange, wrapping at 2^32
+};
+
+struct IfTable {
+  std::vector<IfRow> rows;          // in the platform's own row order
+  std::optional<TableClock> clock;  // empty where the platform keeps no last-change time
+};
+
+enum class SnapshotResult {
+  kRows,          // `table` holds the complete table
+  kNotSupported,  // the system offers no interface table
+  kFailed,        // any other failure; `table` must not be used
+};
+
+class IfTableSource {
+ public:
+  virtual ~IfTableSource() = default;
+  // Replaces the contents of `table` with a fresh snapshot. Never throws.
+  virtual SnapshotResult Snapshot(IfTable& table) = 0;
+};
+
+// The source of the platform this program was built for.
+std::unique_ptr<IfTableSource> MakePlatformTableSource();
+
+// Tells the user that the system offers no interface table, and waits until they close the
+// message. The stats library has no user interface, so the program supplies this.
+class NotSupportedNotifier {
+ public:
+  virtual ~NotSupportedNotifier() = default;
+  // Text "IP Helper is not supported by this system.", caption "Tidewatch", OK only, no icon.
+  virtual void ShowNotSupported() = 0;
+};
+
+inline constexpr char16_t kNotSupportedText[] = u"IP Helper is not supported by this system.";
+inline constexpr char16_t kProgramTitle[] = u"Tidewatch";
+
+}  // namespace tidewatch::stats

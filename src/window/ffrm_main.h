@@ -1,0 +1,57 @@
+// The monitor window's logic: start-up, the totals refresh, the speed and peak meter and the
+// title-strip actions. It reaches the toolkit only through `Toolkit`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "c_ip_helper.h"
+#include "number_text.h"
+#include "toolkit.h"
+
+namespace tidewatch::window {
+
+// Mouse button sets of a mouse event.
+inline constexpr int kLeftButton = 1;
+inline constexpr int kRightButton = 2;
+inline constexpr int kMiddleButton = 4;
+
+class FfrmMain {
+ public:
+  // Creates the window's one reader; may throw, which start-up reports in its error box.
+  using ReaderFactory = std::function<std::shared_ptr<stats::CIpHelper>()>;
+
+  FfrmMain(Toolkit& toolkit, RegionalSeparators separators, ReaderFactory makeReader);
+
+  void Form_Load();
+  void Timer1_Timer();
+  void Timer2_Timer();
+  void lblType_MouseDown(int Button, int Shift, float X, float Y);
+  void lblType_MouseMove(int Button, int Shift, float X, float Y);
+  void lblType_MouseUp(int Button, int Shift, float X, float Y);
+  void Image1_Click();
+  void Image2_Click();
+
+  // For tests and the adapter: the window's state as the handlers left it.
+  const std::shared_ptr<stats::CIpHelper>& IpHelper() const { return objIpHelper; }
+  double MaxUpload() const { return dblMaxUpload; }
+  double MaxDownload() const { return dblMaxDownload; }
+  float AnchorX() const { return sngAnchorX; }
+  float AnchorY() const { return sngAnchorY; }
+
+ private:
+  void RefreshTotals();
+
+  Toolkit& toolkit_;
+  RegionalSeparators separators_;
+  ReaderFactory makeReader_;
+
+  std::shared_ptr<stats::CIpHelper> objIpHelper;
+  double dblMaxUpload = 0;
+  double dblMaxDownload = 0;
+  float sngAnchorX = 0;
+  float sngAnchorY = 0;
+};
+
+}  // namespace tidewatch::window

@@ -1,0 +1,63 @@
+// The seam between the window's logic and the windowing toolkit. The Qt adapter implements it
+// for the real program; tests use a scripted fake.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "controls.h"
+
+namespace tidewatch::window {
+
+enum class MessageButtons { kOk, kAbortRetryIgnore };
+enum class MessageIcon { kNone, kCritical };
+enum class MessageResult { kOk, kAbort, kRetry, kIgnore, kOther };
+
+struct MessageBoxRequest {
+  std::u16string text;  // lines separated by "\r\n"
+  std::u16string title;
+  MessageButtons buttons = MessageButtons::kOk;
+  MessageIcon icon = MessageIcon::kNone;
+  MessageResult defaultButton = MessageResult::kOk;
+};
+
+enum class WindowState { kNormal, kMinimized };
+
+class Toolkit {
+ public:
+  virtual ~Toolkit() = default;
+
+  virtual std::u16string Caption(ControlId label) const = 0;
+  virtual void SetCaption(ControlId label, std::u16string_view text) = 0;
+
+  // One pass of the event loop: dispatches every event waiting now, nested, then returns.
+  virtual void ProcessPendingEvents() = 0;
+
+  // Modal; returns the button the user chose.
+  virtual MessageResult ShowMessage(const MessageBoxRequest& request) = 0;
+
+  // The whole screen, in twips.
+  virtual float ScreenWidth() const = 0;
+  virtual float ScreenHeight() const = 0;
+
+  // The window's outer rectangle, in twips. Writing Left or Top moves the window at once.
+  virtual float Left() const = 0;
+  virtual float Top() const = 0;
+  virtual void SetLeft(float twips) = 0;
+  virtual void SetTop(float twips) = 0;
+  virtual float Width() const = 0;
+  virtual float Height() const = 0;
+
+  virtual WindowState State() const = 0;
+  virtual void SetState(WindowState state) = 0;
+
+  // Back to the default mouse pointer for the whole application.
+  virtual void ResetMousePointer() = 0;
+
+  // Ends the program at once: no handler resumes, nothing runs after it. The fake toolkit
+  // throws an exception that is not a std::exception, so the window's own failure guards
+  // (which catch std::exception) never swallow it.
+  [[noreturn]] virtual void EndProgram() = 0;
+};
+
+}  // namespace tidewatch::window
