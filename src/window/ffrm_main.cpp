@@ -1,1 +1,216 @@
-// Placeholder: being written.
+#include "ffrm_main.h"
+
+#include <array>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "drag_step.h"
+#include "load_error.h"
+#include "meter_delta.h"
+#include "type_names.h"
+
+namespace tidewatch::window {
+
+namespace {
+
+constexpr std::u16string_view kTitlePrefix = u"Tidewatch: ";
+
+// The meter takes every interval to be exactly the 2000 ms of Timer2.
+constexpr double kIntervalMs = 2000;
+// Bytes of one interval to megabits per second: 8 bits, over 2 s, per 10^6 bits.
+constexpr double kMbpsPerIntervalByte = 0.000004;
+
+// Runs one step of start-up that may fail without a word: the failure abandons the step and
+// start-up goes on. Only std::exception is dropped; the end of the program passes through.
+template <typename Step>
+void SkipOnFailure(Step&& step) {
+  try {
+    std::forward<Step>(step)();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+FfrmMain::FfrmMain(Toolkit& toolkit, RegionalSeparators separators, ReaderFactory makeReader)
+    : toolkit_(toolkit), separators_(std::move(separators)), makeReader_(std::move(makeReader)) {}
+
+void FfrmMain::Form_Load() {
+  // The guarded steps: create the reader, then move the window to the bottom-right corner of
+  // the screen. Each failure asks the user to abort, retry the step or go on with the next.
+  const std::array<std::function<void()>, 3> guardedSteps = {
+      [this] { objIpHelper = makeReader_(); },
+      [this] {
+        const float windowHeight = toolkit_.Height();
+        const float screenHeight = toolkit_.ScreenHeight();
+        toolkit_.SetTop(screenHeight - windowHeight - 20.0f);
+      },
+      [this] {
+        const float windowWidth = toolkit_.Width();
+        const float screenWidth = toolkit_.ScreenWidth();
+        toolkit_.SetLeft(screenWidth - windowWidth - 10.0f);
+      },
+  };
+  size_t step = 0;
+  while (step < guardedSteps.size()) {
+    std::optional<FailureReport> failure;
+    try {
+      guardedSteps[step]();
+    } catch (const std::exception& error) {
+      failure = DescribeFailure(error);
+    }
+    if (!failure) {
+      ++step;
+      continue;
+    }
+    // The box is shown outside the catch block: the toolkit may run events while it is open.
+    switch (toolkit_.ShowMessage(LoadErrorBox(*failure))) {
+      case MessageResult::kAbort:
+        toolkit_.ResetMousePointer();
+        return;
+      case MessageResult::kRetry:
+        break;
+      case MessageResult::kIgnore:
+        ++step;
+        break;
+      default:
+        return;
+    }
+  }
+
+  std::shared_ptr<stats::CInterface> firstInterface;
+  SkipOnFailure([&] {
+    if (!objIpHelper) {
+      throw std::logic_error("the window has no reader");
+    }
+    firstInterface = objIpHelper->Interfaces()->Item(1);
+  });
+  if (firstInterface) {
+    SkipOnFailure([&] {
+      if (const auto name = InterfaceTypeName(firstInterface->InterfaceType())) {
+        toolkit_.SetCaption(ControlId::lblType, *name);
+      }
+    });
+  }
+  // Unnamed types keep the designed caption, which gives the doubled title.
+  SkipOnFailure([&] {
+    toolkit_.SetCaption(ControlId::lblType,
+                        std::u16string(kTitlePrefix) + toolkit_.Caption(ControlId::lblType));
+  });
+  SkipOnFailure([&] { RefreshTotals(); });
+  // The meter's first interval starts from the totals shown now, copied as text.
+  SkipOnFailure(
+      [&] { toolkit_.SetCaption(ControlId::Label5, toolkit_.Caption(ControlId::lblRecv)); });
+  SkipOnFailure(
+      [&] { toolkit_.SetCaption(ControlId::Label6, toolkit_.Caption(ControlId::lblSent)); });
+}
+
+void FfrmMain::RefreshTotals() {
+  toolkit_.ProcessPendingEvents();
+  toolkit_.ProcessPendingEvents();
+  // Without a reader (start-up could not create one) the refresh stops here and the labels
+  // keep what they show.
+  if (!objIpHelper) {
+    throw std::logic_error("the window has no reader");
+  }
+  // Only the totals of the read are used; the collection goes at once.
+  objIpHelper->Interfaces();
+  toolkit_.ProcessPendingEvents();
+  // No pass between the two writes: a nested handler sees both totals of one read.
+  toolkit_.SetCaption(ControlId::lblRecv, TotalText(objIpHelper->BytesReceived(), separators_));
+  toolkit_.SetCaption(ControlId::lblSent, TotalText(objIpHelper->BytesSent(), separators_));
+  for (int pass = 0; pass < 4; ++pass) {
+    toolkit_.ProcessPendingEvents();
+  }
+}
+
+void FfrmMain::Timer1_Timer() {
+  // A failed refresh is dropped; the next tick, 500 ms on, tries again.
+  try {
+    RefreshTotals();
+  } catch (const std::exception&) {
+  }
+}
+
+void FfrmMain::Timer2_Timer() {
+  // A failed tick is dropped with whatever it had already shown; the next tick starts afresh
+  // from Label5 and Label6.
+  try {
+    toolkit_.ProcessPendingEvents();
+    // Sent first, then received, with no pass between: both from one refresh.
+    const int32_t previousSent = ReadInt32(toolkit_.Caption(ControlId::Label6), separators_);
+    const int32_t previousReceived = ReadInt32(toolkit_.Caption(ControlId::Label5), separators_);
+    toolkit_.ProcessPendingEvents();
+    const int32_t receivedDelta =
+        MeterDelta(ReadDouble(toolkit_.Caption(ControlId::lblRecv), separators_), previousReceived);
+    const int32_t sentDelta =
+        MeterDelta(ReadDouble(toolkit_.Caption(ControlId::lblSent), separators_), previousSent);
+    toolkit_.ProcessPendingEvents();
+
+    toolkit_.SetCaption(ControlId::Label10, RateText(sentDelta / kIntervalMs, separators_));
+    const double uploadMbps = sentDelta * kMbpsPerIntervalByte;
+    if (uploadMbps > dblMaxUpload) {
+      dblMaxUpload = uploadMbps;
+    }
+    toolkit_.ProcessPendingEvents();
+    toolkit_.SetCaption(ControlId::Label7, RateText(dblMaxUpload, separators_));
+    toolkit_.ProcessPendingEvents();
+
+    toolkit_.SetCaption(ControlId::Label9, RateText(receivedDelta / kIntervalMs, separators_));
+    toolkit_.ProcessPendingEvents();
+    const double downloadMbps = receivedDelta * kMbpsPerIntervalByte;
+    if (downloadMbps > dblMaxDownload) {
+      dblMaxDownload = downloadMbps;
+    }
+    toolkit_.ProcessPendingEvents();
+    toolkit_.SetCaption(ControlId::Label8, RateText(dblMaxDownload, separators_));
+    toolkit_.ProcessPendingEvents();
+
+    // Read again now, not taken from the readings above: a refresh nested since then has
+    // newer totals, and the next interval starts from those.
+    toolkit_.SetCaption(ControlId::Label5, toolkit_.Caption(ControlId::lblRecv));
+    toolkit_.SetCaption(ControlId::Label6, toolkit_.Caption(ControlId::lblSent));
+    toolkit_.ProcessPendingEvents();
+  } catch (const std::exception&) {
+  }
+}
+
+void FfrmMain::lblType_MouseDown(int Button, int Shift, float X, float Y) {
+  (void)Button;
+  (void)Shift;
+  sngAnchorX = X;
+  sngAnchorY = Y;
+}
+
+void FfrmMain::lblType_MouseMove(int Button, int Shift, float X, float Y) {
+  (void)Shift;
+  // The left button alone drags; with another button down as well the window stays.
+  if (Button != kLeftButton) {
+    return;
+  }
+  // Across first, then up or down: Top is read only after Left has moved the window.
+  toolkit_.SetLeft(DraggedPosition(toolkit_.Left(), sngAnchorX, X));
+  toolkit_.SetTop(DraggedPosition(toolkit_.Top(), sngAnchorY, Y));
+}
+
+void FfrmMain::lblType_MouseUp(int Button, int Shift, float X, float Y) {
+  (void)Button;
+  (void)Shift;
+  (void)X;
+  (void)Y;
+  sngAnchorX = 0;
+  sngAnchorY = 0;
+}
+
+void FfrmMain::Image1_Click() {
+  toolkit_.SetState(WindowState::kMinimized);
+}
+
+void FfrmMain::Image2_Click() {
+  toolkit_.EndProgram();
+}
+
+}  // namespace tidewatch::window

@@ -1,0 +1,249 @@
+// Timer2's meter: rates and peaks from the totals on screen and the previous totals kept in
+// Label5 and Label6.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "window_harness.h"
+
+namespace tidewatch::window::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Timer2's passes, by the step of the handler that makes them.
+constexpr int kPassOfStep4 = 2;
+constexpr int kPassOfStep7 = 3;
+constexpr int kPassOfStep10 = 4;
+
+struct Totals {
+  const char16_t* previousSent;
+  const char16_t* sent;
+  const char16_t* previousReceived;
+  const char16_t* received;
+};
+
+void ShowTotals(FakeToolkit& fake, const Totals& totals) {
+  fake.SetCaption(ControlId::Label6, totals.previousSent);
+  fake.SetCaption(ControlId::lblSent, totals.sent);
+  fake.SetCaption(ControlId::Label5, totals.previousReceived);
+  fake.SetCaption(ControlId::lblRecv, totals.received);
+}
+
+TEST(Meter, StepsAndPassesInOrder) {
+  WindowHarness w;
+  ShowTotals(w.toolkit, {u"1,000", u"3,000", u"2,000", u"6,000"});
+  const size_t start = w.toolkit.log.size();
+  w.window.Timer2_Timer();
+  EXPECT_THAT(
+      w.toolkit.LogSince(start),
+      ElementsAre("pass 1", "pass 2", "pass 3", "set Label10 1.0", "pass 4", "set Label7 0.0",
+                  "pass 5", "set Label9 2.0", "pass 6", "pass 7", "set Label8 0.0", "pass 8",
+                  "set Label5 6,000", "set Label6 3,000", "pass 9"));
+}
+
+struct MeterCase {
+  const char* what;
+  RegionalSeparators separators;
+  Totals totals;
+  const char* uploadRate;
+  const char* uploadPeak;
+  const char* downloadRate;
+  const char* downloadPeak;
+};
+
+TEST(Meter, FirstTickRatesAndPeaks) {
+  const MeterCase cases[] = {
+      {"3,000,000 bytes sent",
+       kCommaPoint,
+       {u"1,000,000", u"4,000,000", u"5", u"5"},
+       "1,500.0",
+       "12.0",
+       "0.0",
+       "0.0"},
+      {"the same under point/comma",
+       kPointComma,
+       {u"1.000.000", u"4.000.000", u"5", u"5"},
+       "1.500,0",
+       "12,0",
+       "0,0",
+       "0,0"},
+      {"1,000,000 bytes received",
+       kCommaPoint,
+       {u"", u"", u"1,000", u"1,001,000"},
+       "0.0",
+       "0.0",
+       "500.0",
+       "4.0"},
+      {"1000 KB/sec shows grouped",
+       kCommaPoint,
+       {u"0", u"2,000,000", u"", u""},
+       "1,000.0",
+       "8.0",
+       "0.0",
+       "0.0"},
+      {"no traffic",
+       kCommaPoint,
+       {u"7,000", u"7,000", u"9,000", u"9,000"},
+       "0.0",
+       "0.0",
+       "0.0",
+       "0.0"},
+      {"all totals zero, shown empty",
+       kCommaPoint,
+       {u"", u"", u"", u""},
+       "0.0",
+       "0.0",
+       "0.0",
+       "0.0"},
+      {"unseeded previous totals",
+       kCommaPoint,
+       {u"0", u"3,000,000", u"0", u"1,000"},
+       "1,500.0",
+       "12.0",
+       "0.5",
+       "0.0"},
+      {"a total went down",
+       kCommaPoint,
+       {u"5,000", u"4,000", u"3,000", u""},
+       "-0.5",
+       "0.0",
+       "-1.5",
+       "0.0"},
+      {"sent total crosses 2147483647",
+       kCommaPoint,
+       {u"2,147,000,000", u"-2,147,467,296", u"", u""},
+       "250.0",
+       "2.0",
+       "0.0",
+       "0.0"},
+      {"received counter wraps from -1 to 0",
+       kCommaPoint,
+       {u"", u"", u"-1,000,000", u"1,000,000"},
+       "0.0",
+       "0.0",
+       "1,000.0",
+       "8.0"},
+      // 2147483647 - (-2147483648) is 2^32 - 1, which wraps to -1: a tiny negative rate.
+      {"the whole signed range in one interval",
+       kCommaPoint,
+       {u"-2,147,483,648", u"2,147,483,647", u"", u""},
+       "0.0",
+       "0.0",
+       "0.0",
+       "0.0"},
+  };
+  for (const auto& c : cases) {
+    WindowHarness w(c.separators);
+    ShowTotals(w.toolkit, c.totals);
+    w.window.Timer2_Timer();
+    EXPECT_EQ(w.Text(ControlId::Label10), c.uploadRate) << c.what;
+    EXPECT_EQ(w.Text(ControlId::Label7), c.uploadPeak) << c.what;
+    EXPECT_EQ(w.Text(ControlId::Label9), c.downloadRate) << c.what;
+    EXPECT_EQ(w.Text(ControlId::Label8), c.downloadPeak) << c.what;
+    // The next interval starts from the totals as shown, copied as text.
+    EXPECT_EQ(w.toolkit.Caption(ControlId::Label6), c.totals.sent) << c.what;
+    EXPECT_EQ(w.toolkit.Caption(ControlId::Label5), c.totals.received) << c.what;
+  }
+}
+
+TEST(Meter, PeaksOnlyGrow) {
+  WindowHarness w;
+  ShowTotals(w.toolkit, {u"1,000,000", u"4,000,000", u"0", u"2,000,000"});
+  w.window.Timer2_Timer();
+  EXPECT_EQ(w.window.MaxUpload(), 12);
+  EXPECT_EQ(w.window.MaxDownload(), 8);
+
+  // Less traffic up, a drop down: both rates show, both peaks stay.
+  w.toolkit.SetCaption(ControlId::lblSent, u"5,000,000");
+  w.toolkit.SetCaption(ControlId::lblRecv, u"1,000,000");
+  w.window.Timer2_Timer();
+  EXPECT_EQ(w.Text(ControlId::Label10), "500.0");
+  EXPECT_EQ(w.Text(ControlId::Label7), "12.0");
+  EXPECT_EQ(w.Text(ControlId::Label9), "-500.0");
+  EXPECT_EQ(w.Text(ControlId::Label8), "8.0");
+  EXPECT_EQ(w.window.MaxUpload(), 12);
+  EXPECT_EQ(w.window.MaxDownload(), 8);
+
+  // More traffic than ever: the peak follows.
+  w.toolkit.SetCaption(ControlId::lblSent, u"10,000,000");
+  w.window.Timer2_Timer();
+  EXPECT_EQ(w.Text(ControlId::Label7), "20.0");
+}
+
+TEST(Meter, FailedTickIsDroppedAndTheNextOneWorks) {
+  WindowHarness w;
+  ShowTotals(w.toolkit, {u"Sent:", u"3,000", u"1,000", u"2,000"});
+  const size_t start = w.toolkit.log.size();
+  w.window.Timer2_Timer();
+  EXPECT_THAT(w.toolkit.LogSince(start), ElementsAre("pass 1"));
+  EXPECT_EQ(w.Text(ControlId::Label10), "0,0");
+  EXPECT_EQ(w.Text(ControlId::Label6), "Sent:");
+
+  w.toolkit.SetCaption(ControlId::Label6, u"1,000");
+  w.window.Timer2_Timer();
+  EXPECT_EQ(w.Text(ControlId::Label10), "1.0");
+  EXPECT_EQ(w.Text(ControlId::Label9), "0.5");
+}
+
+// Start-up seeds Label5/Label6 with 1,000,000 sent; the next read shows 4,000,000.
+class MeterWithRefresh : public ::testing::Test {
+ protected:
+  MeterWithRefresh() {
+    w.table->standing = Rows({Row(6, 0, 1000000)});
+    w.window.Form_Load();
+    w.table->standing = Rows({Row(6, 0, 4000000)});
+  }
+
+  void TickWithRefreshInPass(int timer2Pass) {
+    w.toolkit.PostBeforePass(w.toolkit.passes + timer2Pass, w.Timer1Tick());
+    w.window.Timer2_Timer();
+  }
+
+  WindowHarness w;
+};
+
+TEST_F(MeterWithRefresh, RefreshBeforeStep7CountsInTheDeltas) {
+  TickWithRefreshInPass(kPassOfStep4);
+  EXPECT_EQ(w.Text(ControlId::Label10), "1,500.0");
+  EXPECT_EQ(w.Text(ControlId::Label7), "12.0");
+  EXPECT_EQ(w.Text(ControlId::Label6), "4,000,000");
+}
+
+TEST_F(MeterWithRefresh, RefreshFromStep7OnIsCopiedButCountedInNoInterval) {
+  TickWithRefreshInPass(kPassOfStep7);
+  EXPECT_EQ(w.Text(ControlId::Label10), "0.0");
+  EXPECT_EQ(w.Text(ControlId::Label6), "4,000,000");
+
+  w.window.Timer2_Timer();
+  EXPECT_EQ(w.Text(ControlId::Label10), "0.0");
+  EXPECT_EQ(w.window.MaxUpload(), 0);
+}
+
+TEST_F(MeterWithRefresh, ExitInsideANestedRefreshStopsEveryHandler) {
+  const int timer2Start = w.toolkit.passes;
+  w.toolkit.PostBeforePass(timer2Start + kPassOfStep4, w.Timer1Tick());
+  // The nested refresh's first pass is the one right after Timer2's second.
+  w.toolkit.PostBeforePass(timer2Start + kPassOfStep4 + 1, w.ExitClick());
+  w.toolkit.PostBeforePass(timer2Start + kPassOfStep4 + 1, [&] { w.toolkit.Note("late"); });
+  const size_t start = w.toolkit.log.size();
+  EXPECT_THROW(w.window.Timer2_Timer(), ProgramEnded);
+  EXPECT_THAT(w.toolkit.LogSince(start),
+              ElementsAre("pass " + std::to_string(timer2Start + 1),
+                          "pass " + std::to_string(timer2Start + 2), "timer1",
+                          "pass " + std::to_string(timer2Start + 3), "end"));
+  EXPECT_EQ(w.Text(ControlId::Label10), "0,0");
+  EXPECT_EQ(w.Text(ControlId::Label6), "1,000,000");
+}
+
+TEST_F(MeterWithRefresh, ExitInALaterPassLeavesTheStepsBeforeIt) {
+  w.toolkit.PostBeforePass(w.toolkit.passes + kPassOfStep10, w.ExitClick());
+  EXPECT_THROW(w.window.Timer2_Timer(), ProgramEnded);
+  EXPECT_EQ(w.toolkit.log.back(), "end");
+  EXPECT_EQ(w.Text(ControlId::Label10), "0.0");
+  EXPECT_EQ(w.Text(ControlId::Label7), "0,0");
+}
+
+}  // namespace
+}  // namespace tidewatch::window::testing

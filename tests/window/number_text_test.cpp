@@ -1,0 +1,167 @@
+#include "number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "fake_toolkit.h"
+#include "window_harness.h"
+
+namespace tidewatch::window::testing {
+namespace {
+
+struct TotalCase {
+  int32_t total;
+  const char* commaGrouped;
+  const char* pointGrouped;
+};
+
+TEST(TotalText, GroupsByThreeAndIsEmptyForZero) {
+  const TotalCase cases[] = {
+      {0, "", ""},
+      {7, "7", "7"},
+      {999, "999", "999"},
+      {1000, "1,000", "1.000"},
+      {1000000, "1,000,000", "1.000.000"},
+      {2147483647, "2,147,483,647", "2.147.483.647"},
+      {-5000, "-5,000", "-5.000"},
+      {-999, "-999", "-999"},
+      {std::numeric_limits<int32_t>::min(), "-2,147,483,648", "-2.147.483.648"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Narrow(TotalText(c.total, kCommaPoint)), c.commaGrouped) << c.total;
+    EXPECT_EQ(Narrow(TotalText(c.total, kPointComma)), c.pointGrouped) << c.total;
+  }
+}
+
+TEST(TotalText, ReadsBackAsTheSameTotalInBothReadings) {
+  const int32_t totals[] = {0,         1,
+                            -1,        999,
+                            1000,      -1000,
+                            123456789, std::numeric_limits<int32_t>::max(),
+                            -999999,   std::numeric_limits<int32_t>::min()};
+  for (const auto& separators : {kCommaPoint, kPointComma}) {
+    for (int32_t total : totals) {
+      const std::u16string text = TotalText(total, separators);
+      EXPECT_EQ(ReadInt32(text, separators), total) << Narrow(text);
+      EXPECT_EQ(ReadDouble(text, separators), static_cast<double>(total)) << Narrow(text);
+    }
+  }
+}
+
+struct RateCase {
+  double rate;
+  const char* pointDecimal;
+  const char* commaDecimal;
+};
+
+TEST(RateText, OneDecimalGroupedIntegerPart) {
+  const RateCase cases[] = {
+      {0, "0.0", "0,0"},
+      {0.0005, "0.0", "0,0"},
+      {0.493824, "0.5", "0,5"},
+      {61.728, "61.7", "61,7"},
+      {1000, "1,000.0", "1.000,0"},
+      {1234.56, "1,234.6", "1.234,6"},
+      {-2.5, "-2.5", "-2,5"},
+      {1073741.8235, "1,073,741.8", "1.073.741,8"},
+      {-1073741.824, "-1,073,741.8", "-1.073.741,8"},
+      {999.96, "1,000.0", "1.000,0"},  // the carry runs into a new group
+      {9.95, "10.0", "10,0"},
+      {17179.869184, "17,179.9", "17.179,9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Narrow(RateText(c.rate, kCommaPoint)), c.pointDecimal) << c.rate;
+    EXPECT_EQ(Narrow(RateText(c.rate, kPointComma)), c.commaDecimal) << c.rate;
+  }
+}
+
+TEST(RateText, TiesRoundAwayFromZeroOnTheDecimalAsWritten) {
+  // 300 and 500 bytes in an interval: exactly 0.15 and 0.25 KB/sec as a person reads them,
+  // although the double nearest 0.15 lies below it.
+  EXPECT_EQ(Narrow(RateText(300 / 2000.0, kCommaPoint)), "0.2");
+  EXPECT_EQ(Narrow(RateText(500 / 2000.0, kCommaPoint)), "0.3");
+  EXPECT_EQ(Narrow(RateText(-300 / 2000.0, kCommaPoint)), "-0.2");
+  EXPECT_EQ(Narrow(RateText(0.35, kPointComma)), "0,4");
+  EXPECT_EQ(Narrow(RateText(0.149999, kCommaPoint)), "0.1");
+}
+
+TEST(RateText, NegativeRateThatRoundsToZeroHasNoMinus) {
+  EXPECT_EQ(Narrow(RateText(-0.04, kCommaPoint)), "0.0");
+  EXPECT_EQ(Narrow(RateText(-0.0, kPointComma)), "0,0");
+  EXPECT_EQ(Narrow(RateText(-0.0005, kCommaPoint)), "0.0");
+  EXPECT_EQ(Narrow(RateText(-0.05, kCommaPoint)), "-0.1");
+}
+
+TEST(RateText, NonFiniteRateIsRefused) {
+  EXPECT_THROW(RateText(std::numeric_limits<double>::infinity(), kCommaPoint), NumberTextError);
+  EXPECT_THROW(RateText(std::numeric_limits<double>::quiet_NaN(), kCommaPoint), NumberTextError);
+}
+
+TEST(ReadNumber, EmptyTextReadsAsZero) {
+  EXPECT_EQ(ReadInt32(u"", kCommaPoint), 0);
+  EXPECT_EQ(ReadDouble(u"", kPointComma), 0.0);
+}
+
+TEST(ReadNumber, IntegerReadingRoundsFractionsHalfToEven) {
+  struct Case {
+    const char16_t* text;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {u"2.5", 2},
+      {u"3.5", 4},
+      {u"-2.5", -2},
+      {u"2.51", 3},
+      {u"2.4999", 2},
+      {u"0.5", 0},
+      {u"-0.5", 0},
+      {u"1,234.5", 1234},
+      {u".5", 0},
+      {u"-1.5", -2},
+      {u"007", 7},
+      {u"2.50000", 2},
+      {u"2147483646.5", 2147483646},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadInt32(c.text, kCommaPoint), c.value) << Narrow(c.text);
+  }
+  EXPECT_EQ(ReadInt32(u"1.234,5", kPointComma), 1234);
+  EXPECT_DOUBLE_EQ(ReadDouble(u"-1.234,75", kPointComma), -1234.75);
+}
+
+TEST(ReadNumber, OutOfRangeIntegerThrows) {
+  for (const char16_t* text :
+       {u"2147483648", u"-2147483649", u"2,147,483,647.5", u"99999999999999999999999999"}) {
+    EXPECT_THROW(ReadInt32(text, kCommaPoint), NumberTextError) << Narrow(text);
+  }
+  EXPECT_EQ(ReadInt32(u"-2147483648.5", kCommaPoint), std::numeric_limits<int32_t>::min());
+}
+
+TEST(ReadNumber, MalformedTextThrowsInBothReadings) {
+  const char16_t* malformed[] = {
+      u"-",    u"abc",   u"12a", u" 12", u"12 ", u"1,,000", u",100",
+      u"100,", u"1.2.3", u"1.",  u"--1", u"+1",  u"1-",     u"1e5",
+  };
+  for (const char16_t* text : malformed) {
+    EXPECT_THROW(ReadInt32(text, kCommaPoint), NumberTextError) << Narrow(text);
+    EXPECT_THROW(ReadDouble(text, kCommaPoint), NumberTextError) << Narrow(text);
+  }
+  // Each setting's separators only: a comma is no thousands separator under point/comma.
+  EXPECT_THROW(ReadInt32(u"1,000,000", kPointComma), NumberTextError);
+  EXPECT_THROW(ReadDouble(u"1.000.000", kCommaPoint), NumberTextError);
+}
+
+TEST(ReadNumber, MultiCharacterSeparators) {
+  const RegionalSeparators spaced{u"\u00A0\u00A0", u"<>"};
+  const std::u16string text = TotalText(-1234567, spaced);
+  EXPECT_EQ(text, u"-1\u00A0\u00A0234\u00A0\u00A0567");
+  EXPECT_EQ(ReadInt32(text, spaced), -1234567);
+  EXPECT_EQ(Narrow(RateText(1234.5, spaced)), "1??234<>5");
+  EXPECT_DOUBLE_EQ(ReadDouble(u"1\u00A0\u00A0234<>25", spaced), 1234.25);
+}
+
+}  // namespace
+}  // namespace tidewatch::window::testing
