@@ -1,1 +1,83 @@
-// Placeholder: being written.
+// The interface table of Windows, from IP Helper's GetIfTable.
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "table_source.h"
+#include "windows/if_table_read.h"
+#include "windows/ole_date.h"
+
+namespace tidewatch::stats {
+namespace {
+
+// Declared here rather than taken from iphlpapi.h: the table is parsed from bytes, so nothing
+// else of that header is needed, and the function is looked up at run time anyway.
+using GetIfTableFunction = DWORD(WINAPI*)(void* pIfTable, PULONG pdwSize, BOOL bOrder);
+
+// Looked up at run time, not linked, so that a system without IP Helper still starts and
+// merely reads an empty table. The library stays loaded for the life of the process.
+GetIfTableCall BindGetIfTable() {
+  HMODULE library = LoadLibraryW(L"IPHlpApi");
+  if (library == nullptr) {
+    return {};
+  }
+  FARPROC address = GetProcAddress(library, "GetIfTable");
+  if (address == nullptr) {
+    return {};
+  }
+  // Through void(*)(), the one function pointer type that converts to any other unwarned.
+  auto getIfTable = reinterpret_cast<GetIfTableFunction>(reinterpret_cast<void (*)()>(address));
+  return [getIfTable](void* table, uint32_t* size, int32_t order) -> uint32_t {
+    ULONG platformSize = *size;
+    const DWORD result = getIfTable(table, &platformSize, order != 0 ? TRUE : FALSE);
+    *size = platformSize;
+    return result;
+  };
+}
+
+// dwLastChange counts hundredths of a second since the system started, on the clock that
+// GetTickCount64 reads, and wraps at 2^32 as the row's field does. Wine reports 0 for every
+// interface, so there the last change comes out as the moment the system started.
+TableClock ReadClock() {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  const ULONGLONG ticks = GetTickCount64();
+  return TableClock{OleDateFromCivil(local.wYear, local.wMonth, local.wDay, local.wHour,
+                                     local.wMinute, local.wSecond, local.wMilliseconds),
+                    static_cast<uint32_t>(ticks / 10)};
+}
+
+class IpHelperTableSource final : public IfTableSource {
+ public:
+  SnapshotResult Snapshot(IfTable& table) override {
+    if (!bound_) {
+      getIfTable_ = BindGetIfTable();
+      bound_ = true;
+    }
+    table.clock.reset();
+    if (!getIfTable_) {
+      table.rows.clear();
+      return SnapshotResult::kFailed;
+    }
+    const SnapshotResult result = ReadIfTable(getIfTable_, buffer_, table.rows);
+    if (result == SnapshotResult::kRows) {
+      table.clock = ReadClock();
+    }
+    return result;
+  }
+
+ private:
+  bool bound_ = false;
+  GetIfTableCall getIfTable_;
+  std::vector<uint8_t> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<IfTableSource> MakePlatformTableSource() {
+  return std::make_unique<IpHelperTableSource>();
+}
+
+}  // namespace tidewatch::stats

@@ -1,0 +1,25 @@
+// The two-call protocol of GetIfTable (ask for the size, then fetch the table into a buffer of
+// exactly that size), kept apart from the loading of the system library so that it builds and
+// runs on every platform against a stand-in for the call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "table_source.h"
+
+namespace tidewatch::stats {
+
+inline constexpr uint32_t kErrorNotSupported = 50;  // ERROR_NOT_SUPPORTED
+
+// GetIfTable(pIfTable, pdwSize, bOrder) with fixed-width types: ULONG is 32 bits on Windows but
+// not on every platform that runs the tests.
+using GetIfTableCall = std::function<uint32_t(void* table, uint32_t* size, int32_t order)>;
+
+// Replaces `rows` with the table that `getIfTable` delivers. `buffer` is the caller's, kept
+// between reads so that its storage is reused; only its first `size` bytes are the table.
+SnapshotResult ReadIfTable(const GetIfTableCall& getIfTable, std::vector<uint8_t>& buffer,
+                           std::vector<IfRow>& rows);
+
+}  // namespace tidewatch::stats

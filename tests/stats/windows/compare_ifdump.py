@@ -1,0 +1,426 @@
+#!/usr/bin/python3
+"""tidewatch-ifdump.exe under Wine against the Linux kernel's own interface counters.
+
+Wine serves GetIfTable from the kernel's interfaces, so the Windows build's reader can be
+checked against the kernel, counter for counter. The check builds a network namespace with
+links of known MTUs and addresses, sends traffic of several kinds through them, and compares
+every record of the program with `ip -s -j link` read just before and just after it, in the
+same namespace. Counters may only differ by traffic between the two kernel reads.
+
+What Wine 8 reports, as checked below (and where Windows itself would differ):
+  InterfaceName         \\DEVICE\\TCPIP_{GUID}, one GUID per interface, as on Windows; Wine
+                        makes the GUID up from the index.
+  InterfaceDescription  the Linux link name ("lo", "veth0"); Windows gives the adapter's
+                        description. dwDescrLen counts no terminating NUL.
+  InterfaceType         24 for the loopback link, 6 for every Ethernet-like link (veth, ifb,
+                        bridge).
+  AdapterAddress        the link's address; none for the loopback link, as on Windows.
+  AdminStatus           always 1: Wine reports links that are down as enabled.
+  OperationalStatus     5 when the link is up (IFF_UP), carrier or not; 0 when it is down.
+                        Windows tells a missing cable (no carrier) apart.
+  Speed                 0 for these virtual links (the kernel reports 10000 Mb/s for veth).
+  LastChange            dwLastChange is always 0, so the reader's LastChange is the moment
+                        the system started (now minus the uptime), not the real change.
+  UnicastPacketsReceived/Sent   all packets (rx/tx packets), multicast included.
+  NonunicastPacketsReceived     the kernel's rx multicast count; NonunicastPacketsSent 0.
+  DiscardedIncoming/OutgoingPackets   rx/tx dropped.  IncomingErrors/OutgoingErrors rx/tx
+                        errors.  UnknownProtocolPackets and OutputQueueLength always 0.
+The last group is only seen at 0 here where the virtual links count nothing else.
+
+With --native-ifdump, the Linux build's tidewatch-ifdump is checked in the same namespace
+against the same kernel reads, on the fields that both builds take from the kernel alike.
+
+Exit status 77 (skipped) without root or without network namespaces.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+IF_TYPE = {"loopback": 24, "ether": 6}
+LAST_CHANGE_TOLERANCE_DAYS = 5 / 86400
+
+# Record property -> kernel counter (direction, name) it must match; None: always 0 (Wine).
+WINE_COUNTERS = {
+    "OctetsReceived": ("rx", "bytes"),
+    "UnicastPacketsReceived": ("rx", "packets"),
+    "NonunicastPacketsReceived": ("rx", "multicast"),
+    "DiscardedIncomingPackets": ("rx", "dropped"),
+    "IncomingErrors": ("rx", "errors"),
+    "UnknownProtocolPackets": None,
+    "OctetsSent": ("tx", "bytes"),
+    "UnicastPacketsSent": ("tx", "packets"),
+    "NonunicastPacketsSent": None,
+    "DiscardedOutgoingPackets": ("tx", "dropped"),
+    "OutgoingErrors": ("tx", "errors"),
+    "OutputQueueLength": None,
+}
+# The counters that the Linux build takes from the kernel as Wine does.
+SHARED_COUNTERS = ["OctetsReceived", "DiscardedIncomingPackets", "IncomingErrors",
+                   "OctetsSent", "UnicastPacketsSent", "DiscardedOutgoingPackets",
+                   "OutgoingErrors"]
+NAME_PATTERN = re.compile(r"\\DEVICE\\TCPIP_\{[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}\}")
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, capture_output=True, text=True, **kwargs)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} failed ({result.returncode}): {result.stderr}")
+    return result
+
+
+class Namespaces:
+    """The namespace under test and a peer namespace for the far ends of its veth links."""
+
+    def __init__(self):
+        pid = os.getpid()
+        self.pid = pid
+        self.main = f"twwin{pid}"
+        self.peer = f"twwinpeer{pid}"
+        self.created = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        for name in reversed(self.created):
+            subprocess.run(["ip", "netns", "delete", name], capture_output=True)
+
+    def add(self):
+        for name in (self.main, self.peer):
+            result = subprocess.run(["ip", "netns", "add", name], capture_output=True,
+                                    text=True)
+            if result.returncode != 0:
+                return result.stderr.strip()
+            self.created.append(name)
+            # No IPv6: its neighbour discovery would send packets of its own at any time.
+            self.exec(name, ["sh", "-c", "echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6;"
+                                         "echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6"])
+        return None
+
+    def exec(self, name, command, **kwargs):
+        return run(["ip", "netns", "exec", name] + command, **kwargs)
+
+    def build_links(self):
+        """Returns the links expected in the main namespace, by name, with their settings."""
+        p = self.pid
+        m, peer = self.main, self.peer
+        self.va, self.vb, self.vc = f"va{p}", f"vb{p}", f"vc{p}"
+        steps = [
+            ["-n", m, "link", "set", "lo", "up"],
+            # Address bytes with zeros and single hex digits: 00-A-FF-1-20-5.
+            ["-n", m, "link", "add", self.va, "mtu", "1400", "address", "00:0a:ff:01:20:05",
+             "type", "veth", "peer", "name", self.vb, "netns", peer],
+            # Its peer stays down: up without carrier.
+            ["-n", m, "link", "add", self.vc, "mtu", "9000", "address", "02:0c:29:3a:4b:5c",
+             "type", "veth", "peer", "name", f"vd{p}", "netns", peer],
+            ["-n", m, "link", "add", f"ifw{p}", "mtu", "1280", "address", "0a:00:00:00:00:01",
+             "type", "ifb"],
+            ["-n", m, "link", "add", f"ifx{p}", "type", "ifb"],
+            ["-n", m, "link", "add", f"bw{p}", "mtu", "1500", "type", "bridge"],
+            ["-n", m, "addr", "add", "10.77.1.1/24", "dev", self.va],
+            ["-n", peer, "addr", "add", "10.77.1.2/24", "dev", self.vb],
+            ["-n", m, "link", "set", self.va, "up"],
+            ["-n", m, "link", "set", self.vc, "up"],
+            ["-n", m, "link", "set", f"ifw{p}", "up"],
+            ["-n", peer, "link", "set", "lo", "up"],
+            ["-n", peer, "link", "set", self.vb, "up"],
+        ]
+        for step in steps:
+            run(["ip"] + step)
+        return {"lo": 65536, self.va: 1400, self.vc: 9000, f"ifw{p}": 1280, f"ifx{p}": 1500,
+                f"bw{p}": 1500}
+
+    def send_traffic(self):
+        """Unicast, broadcast, multicast, loopback, frames no protocol takes, frames too large
+        for the receiving link and frames dropped for want of a peer."""
+        main_side = f"""
+import socket
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+for _ in range(20):
+    udp.sendto(b"x" * 700, ("10.77.1.2", 9))
+for _ in range(3):
+    udp.sendto(b"z" * 100, ("127.0.0.1", 9))
+raw = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
+raw.bind(("{self.vc}", 0))
+for _ in range(4):
+    raw.send(bytes.fromhex("02000000009902000000000188b5") + b"d" * 100)
+"""
+        peer_side = f"""
+import socket
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+udp.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+udp.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton("10.77.1.2"))
+for _ in range(7):
+    udp.sendto(b"b" * 200, ("10.77.1.255", 9))
+udp.sendto(b"m" * 150, ("224.0.0.1", 9))
+raw = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
+raw.bind(("{self.vb}", 0))
+for _ in range(3):
+    raw.send(bytes.fromhex("000aff01200502000000000188b5") + b"u" * 100)
+for _ in range(2):
+    try:
+        raw.send(bytes.fromhex("000aff0120050200000000010800") + b"o" * 1486)
+    except OSError:
+        pass  # dropped: larger than the receiving link's MTU
+"""
+        self.exec(self.main, ["/usr/bin/python3", "-c", main_side])
+        self.exec(self.peer, ["/usr/bin/python3", "-c", peer_side])
+
+    def kernel_links(self):
+        out = run(["ip", "-n", self.main, "-s", "-j", "link", "show"]).stdout
+        return {link["ifindex"]: link for link in json.loads(out)}
+
+
+class PrefixCopy:
+    """A Wine prefix of its own for one run: GetIfTable is answered by Wine's services, which
+    run under the prefix's wineserver, and only a wineserver started inside the namespace sees
+    its links. Files are hard links to the base prefix except the registry, which Wine
+    rewrites."""
+
+    def __init__(self, wrapper, base):
+        self.wrapper = wrapper
+        self.base = base
+        self.dir = tempfile.mkdtemp(prefix="tidewatch-winprefix-")
+        self.path = os.path.join(self.dir, "prefix")
+
+    def __enter__(self):
+        # The wrapper sets the base prefix up on first use.
+        run([self.wrapper, "--version"], env=dict(os.environ, WINEPREFIX=self.base))
+        shutil.copytree(self.base, self.path, symlinks=True, copy_function=os.link,
+                        ignore=shutil.ignore_patterns(".tidewatch-init.lock"))
+        for name in os.listdir(self.path):
+            if name.endswith(".reg"):
+                os.unlink(os.path.join(self.path, name))
+                shutil.copy2(os.path.join(self.base, name), os.path.join(self.path, name))
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=self.path),
+                       capture_output=True)
+        subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=self.path),
+                       capture_output=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def parse_ifdump(text):
+    """Records as dicts of property -> text, and the trailing totals."""
+    records, totals, current = [], {}, None
+    for line in text.replace("\r\n", "\n").split("\n"):
+        if line.startswith("record "):
+            current = {"#": int(line.split()[1])}
+            records.append(current)
+        elif line == "":
+            current = None
+        elif current is not None:
+            key, _, value = line.partition("=")
+            current[key] = value
+        else:
+            key, _, value = line.partition("=")
+            totals[key] = int(value)
+    return records, totals
+
+
+def signed32(value):
+    low = value & 0xFFFFFFFF
+    return low - 2**32 if low >= 2**31 else low
+
+
+def address_text(mac):
+    """The reader's address form: bytes in upper-case hex without leading zeros, 00 for 0."""
+    return "-".join("00" if b == "00" else format(int(b, 16), "X") for b in mac.split(":"))
+
+
+def reader_total(values):
+    """The reader's total: a signed 32-bit sum that wraps modulo 2^32, as the counters do."""
+    total = sum(values) & 0xFFFFFFFF
+    return total - (1 << 32) if total & 0x80000000 else total
+
+
+def ole_now():
+    now = datetime.datetime.now().astimezone()
+    offset = now.utcoffset().total_seconds()
+    return (time.time() + offset) / 86400 + 25569
+
+
+class Checker:
+    def __init__(self, label):
+        self.label = label
+        self.failures = []
+
+    def expect(self, condition, message):
+        if not condition:
+            self.failures.append(f"{self.label}: {message}")
+
+    def equal(self, what, got, expected):
+        self.expect(got == expected, f"{what}: got {got!r}, expected {expected!r}")
+
+    def counter(self, what, got, before, after):
+        """`got` (signed reading) lies between the two kernel readings, wrapping at 2^32."""
+        rise = (int(got) - before) % 2**32
+        self.expect(rise <= after - before,
+                    f"{what}: {got} is not between the kernel's {signed32(before)} and "
+                    f"{signed32(after)}")
+
+
+def check_common(check, records, totals, before, after):
+    """Index, MTU and the byte counters, which every build takes from the kernel alike, and
+    the totals."""
+    check.equal("Count", totals.get("Count"), len(records))
+    check.equal("indices", sorted(int(r["InterfaceIndex"]) for r in records), sorted(after))
+    for record in records:
+        index = int(record["InterfaceIndex"])
+        if index not in after or index not in before:
+            continue
+        b, a = before[index]["stats64"], after[index]["stats64"]
+        where = f"record {record['#']} ({after[index]['ifname']})"
+        check.equal(f"{where} MTU", int(record["MaximumTransmissionUnit"]), after[index]["mtu"])
+        for prop in SHARED_COUNTERS:
+            direction, name = WINE_COUNTERS[prop]
+            check.counter(f"{where} {prop}", record[prop], b[direction][name],
+                          a[direction][name])
+    for total, prop in (("BytesReceived", "OctetsReceived"), ("BytesSent", "OctetsSent")):
+        check.equal(total, totals.get(total), reader_total(int(r[prop]) for r in records))
+
+
+def check_wine(records, totals, before, after, boot_ole, read_ole):
+    check = Checker("Wine")
+    check_common(check, records, totals, before, after)
+    names = [r["InterfaceName"] for r in records]
+    check.equal("distinct names", len(set(names)), len(names))
+    for record in records:
+        index = int(record["InterfaceIndex"])
+        if index not in after or index not in before:
+            continue
+        link = after[index]
+        b, a = before[index]["stats64"], after[index]["stats64"]
+        where = f"record {record['#']} ({link['ifname']})"
+        check.expect(NAME_PATTERN.fullmatch(record["InterfaceName"]) is not None,
+                     f"{where} name {record['InterfaceName']!r}")
+        check.equal(f"{where} description", record["InterfaceDescription"], link["ifname"])
+        check.equal(f"{where} type", int(record["InterfaceType"]), IF_TYPE.get(link["link_type"]))
+        expected_address = "" if link["link_type"] == "loopback" else address_text(link["address"])
+        check.equal(f"{where} address", record["AdapterAddress"], expected_address)
+        check.equal(f"{where} admin status", int(record["AdminStatus"]), 1)
+        check.equal(f"{where} operational status", int(record["OperationalStatus"]),
+                    5 if "UP" in link["flags"] else 0)
+        check.equal(f"{where} speed", int(record["Speed"]), 0)
+        last_change = float(record["LastChange"])
+        check.expect(abs(last_change - boot_ole) <= LAST_CHANGE_TOLERANCE_DAYS,
+                     f"{where} LastChange {last_change} is not the system start {boot_ole:.6f}")
+        check.expect(last_change <= read_ole, f"{where} LastChange {last_change} is in the future")
+        for prop, source in WINE_COUNTERS.items():
+            if prop in SHARED_COUNTERS:
+                continue  # checked with the common fields
+            if source is None:
+                check.equal(f"{where} {prop}", int(record[prop]), 0)
+            else:
+                direction, name = source
+                check.counter(f"{where} {prop}", record[prop], b[direction][name],
+                              a[direction][name])
+    return check
+
+
+def read_around(ns, command, env=None):
+    before = ns.kernel_links()
+    output = ns.exec(ns.main, command, env=env, timeout=120).stdout
+    after = ns.kernel_links()
+    return before, parse_ifdump(output), after
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ifdump", required=True, help="tidewatch-ifdump.exe")
+    parser.add_argument("--wine", required=True, help="the wrapper that runs a program under Wine")
+    parser.add_argument("--wineprefix", required=True, help="base Wine prefix, set up if missing")
+    parser.add_argument("--native-ifdump", help="the Linux build's tidewatch-ifdump")
+    args = parser.parse_args()
+
+    if os.geteuid() != 0:
+        print("SKIPPED: creating network namespaces needs root")
+        return SKIPPED
+    if shutil.which("ip") is None:
+        print("SKIPPED: no ip command (iproute2)")
+        return SKIPPED
+
+    with Namespaces() as ns:
+        refused = ns.add()
+        if refused:
+            print(f"SKIPPED: network namespaces are not available here: {refused}")
+            return SKIPPED
+        expected_mtus = ns.build_links()
+        ns.send_traffic()
+
+        with PrefixCopy(args.wine, args.wineprefix) as prefix:
+            env = dict(os.environ, WINEPREFIX=prefix.path)
+            boot_ole = ole_now() - time.clock_gettime(time.CLOCK_MONOTONIC) / 86400
+            before, (records, totals), after = read_around(ns, [args.wine, args.ifdump], env)
+            read_ole = ole_now()
+
+        kernel_mtus = {link["ifname"]: link["mtu"] for link in after.values()}
+        if kernel_mtus != expected_mtus:
+            print(f"namespace not as built: {kernel_mtus} (expected {expected_mtus})")
+            return 1
+        checks = [check_wine(records, totals, before, after, boot_ole, read_ole)]
+        quiet = all(before[i]["stats64"] == after[i]["stats64"] for i in after)
+        print(f"Wine: {len(records)} records, BytesReceived={totals.get('BytesReceived')} "
+              f"BytesSent={totals.get('BytesSent')}; kernel counters "
+              f"{'unchanged' if quiet else 'moved'} during the read")
+        traffic = after[ns_index(after, ns.va)]["stats64"]
+        print(f"  {ns.va}: rx {traffic['rx']}, tx {traffic['tx']}")
+
+        if args.native_ifdump:
+            if os.access(args.native_ifdump, os.X_OK):
+                n_before, (n_records, n_totals), n_after = read_around(ns, [args.native_ifdump])
+                native = Checker("native")
+                check_common(native, n_records, n_totals, n_before, n_after)
+                checks.append(native)
+                print(f"native: {len(n_records)} records, "
+                      f"BytesReceived={n_totals.get('BytesReceived')} "
+                      f"BytesSent={n_totals.get('BytesSent')}")
+                report_design_differences(records, n_records)
+            else:
+                print(f"native tidewatch-ifdump not found at {args.native_ifdump}: not compared")
+
+    failures = [f for c in checks for f in c.failures]
+    for failure in failures:
+        print("FAIL", failure)
+    if failures:
+        print("--- Wine output records ---")
+        for record in records:
+            print(record)
+        return 1
+    print("all records match the kernel")
+    return 0
+
+
+def ns_index(links, name):
+    return next(index for index, link in links.items() if link["ifname"] == name)
+
+
+def report_design_differences(wine_records, native_records):
+    """Fields each build fills its own way, side by side, for whoever reads the log."""
+    fields = ["InterfaceType", "AdapterAddress", "AdminStatus", "OperationalStatus", "Speed",
+              "UnicastPacketsReceived", "OutputQueueLength", "InterfaceDescription",
+              "InterfaceName", "LastChange"]
+    native_by_index = {r["InterfaceIndex"]: r for r in native_records}
+    for record in wine_records:
+        other = native_by_index.get(record["InterfaceIndex"])
+        if other is None:
+            continue
+        differing = [f"{f}: Wine {record[f]!r} / native {other[f]!r}" for f in fields
+                     if record[f] != other[f]]
+        if differing:
+            print(f"  index {record['InterfaceIndex']}: " + "; ".join(differing))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

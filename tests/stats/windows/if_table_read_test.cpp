@@ -1,0 +1,165 @@
+// The two calls of GetIfTable against a stand-in that records how it is called.
+#include "windows/if_table_read.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "table_buffer.h"
+
+namespace tidewatch::stats {
+namespace {
+
+constexpr uint32_t kErrorInsufficientBuffer = 122;
+
+IfRow MakeRow(uint32_t index) {
+  IfRow row;
+  row.dwIndex = index;
+  row.dwType = 6;
+  row.dwInOctets = 1000 * index;
+  row.dwOutOctets = 0xFFFF'FFF0u + index;
+  row.wszName[0] = u'A';
+  row.wszName[1] = static_cast<char16_t>(u'0' + index);
+  return row;
+}
+
+struct Call {
+  bool withBuffer;
+  uint32_t sizeIn;
+  int32_t order;
+};
+
+// Behaves like the system function: a size query reports `queryResult` and the table's size
+// (or `reportedSize` when set), a data call with enough room copies the table in.
+struct FakeGetIfTable {
+  std::vector<uint8_t> table;
+  uint32_t queryResult = kErrorInsufficientBuffer;
+  std::optional<uint32_t> reportedSize;
+  std::optional<uint32_t> dataResult;
+  std::vector<Call> calls;
+
+  GetIfTableCall AsCall() {
+    return [this](void* buffer, uint32_t* size, int32_t order) -> uint32_t {
+      calls.push_back({buffer != nullptr, *size, order});
+      const auto needed = reportedSize.value_or(static_cast<uint32_t>(table.size()));
+      if (buffer == nullptr) {
+        *size = needed;
+        return queryResult;
+      }
+      if (dataResult) {
+        return *dataResult;
+      }
+      if (*size < table.size()) {
+        *size = needed;
+        return kErrorInsufficientBuffer;
+      }
+      std::memcpy(buffer, table.data(), table.size());
+      return 0;
+    };
+  }
+};
+
+TEST(ReadIfTable, SizeQueryThenTableIntoBufferOfExactlyThatSize) {
+  const std::vector<IfRow> expected{MakeRow(1), MakeRow(7), MakeRow(3)};
+  FakeGetIfTable fake;
+  fake.table = BuildIfTableBuffer(expected);
+  std::vector<uint8_t> buffer;
+  std::vector<IfRow> rows{MakeRow(99)};  // a previous snapshot's rows are replaced
+
+  ASSERT_EQ(ReadIfTable(fake.AsCall(), buffer, rows), SnapshotResult::kRows);
+
+  ASSERT_EQ(fake.calls.size(), 2u);
+  EXPECT_FALSE(fake.calls[0].withBuffer);
+  EXPECT_EQ(fake.calls[0].sizeIn, 0u);
+  EXPECT_EQ(fake.calls[0].order, 0);
+  EXPECT_TRUE(fake.calls[1].withBuffer);
+  EXPECT_EQ(fake.calls[1].sizeIn, fake.table.size());
+  EXPECT_EQ(fake.calls[1].order, 0);
+  EXPECT_EQ(buffer.size(), fake.table.size());
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].dwIndex, expected[i].dwIndex) << "row " << i;
+    EXPECT_EQ(rows[i].dwOutOctets, expected[i].dwOutOctets) << "row " << i;
+    EXPECT_EQ(rows[i].wszName, expected[i].wszName) << "row " << i;
+  }
+}
+
+TEST(ReadIfTable, EarlyEnds) {
+  struct Case {
+    const char* name;
+    uint32_t queryResult;
+    std::optional<uint32_t> reportedSize;
+    std::optional<uint32_t> dataResult;
+    SnapshotResult expected;
+    size_t expectedCalls;
+  };
+  const Case cases[] = {
+      {"not supported", kErrorNotSupported, std::nullopt, std::nullopt,
+       SnapshotResult::kNotSupported, 1},
+      {"not supported even with a size", kErrorNotSupported, 864u, std::nullopt,
+       SnapshotResult::kNotSupported, 1},
+      {"no size, no buffer to pass", kErrorInsufficientBuffer, 0u, std::nullopt,
+       SnapshotResult::kFailed, 1},
+      {"no size though the query succeeded", 0, 0u, std::nullopt, SnapshotResult::kFailed, 1},
+      {"data call fails, no retry", kErrorInsufficientBuffer, std::nullopt,
+       kErrorInsufficientBuffer, SnapshotResult::kFailed, 2},
+      {"data call fails otherwise", kErrorInsufficientBuffer, std::nullopt, 87u,
+       SnapshotResult::kFailed, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGetIfTable fake;
+    fake.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(1)});
+    fake.queryResult = c.queryResult;
+    fake.reportedSize = c.reportedSize;
+    fake.dataResult = c.dataResult;
+    std::vector<uint8_t> buffer;
+    std::vector<IfRow> rows{MakeRow(5)};
+
+    EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows), c.expected);
+    EXPECT_EQ(fake.calls.size(), c.expectedCalls);
+    EXPECT_TRUE(rows.empty());
+  }
+}
+
+TEST(ReadIfTable, TableThatGrewBetweenTheCallsFailsAndTheNextReadStartsOver) {
+  FakeGetIfTable fake;
+  fake.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(1), MakeRow(2)});
+  fake.reportedSize = static_cast<uint32_t>(kIfTableHeaderSize + kIfRowSize);  // one row short
+  std::vector<uint8_t> buffer;
+  std::vector<IfRow> rows;
+
+  EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows), SnapshotResult::kFailed);
+  EXPECT_EQ(fake.calls.size(), 2u);
+
+  fake.reportedSize.reset();
+  EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows), SnapshotResult::kRows);
+  EXPECT_EQ(rows.size(), 2u);
+}
+
+TEST(ReadIfTable, ReusedBufferIsReadOnlyUpToTheCurrentSize) {
+  std::vector<uint8_t> buffer;
+  std::vector<IfRow> rows;
+  FakeGetIfTable large;
+  large.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(1), MakeRow(2), MakeRow(3)});
+  ASSERT_EQ(ReadIfTable(large.AsCall(), buffer, rows), SnapshotResult::kRows);
+  ASSERT_EQ(rows.size(), 3u);
+
+  // A one-row table whose count claims three: the stale rows of the larger table still lie in
+  // the reused storage behind it and must not be read.
+  FakeGetIfTable small;
+  small.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(9)});
+  const uint32_t claimedCount = 3;
+  std::memcpy(small.table.data(), &claimedCount, sizeof claimedCount);
+  ASSERT_EQ(ReadIfTable(small.AsCall(), buffer, rows), SnapshotResult::kRows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].dwIndex, 9u);
+
+  ASSERT_EQ(ReadIfTable(large.AsCall(), buffer, rows), SnapshotResult::kRows);
+  EXPECT_EQ(rows.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tidewatch::stats
