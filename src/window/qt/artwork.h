@@ -1,0 +1,26 @@
+// The program's own artwork, drawn in code so that it stays crisp at every scale: the program
+// icon, the two title-strip glyphs and the light background picture.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+
+#include "layout.h"
+
+namespace tidewatch::window::qt {
+
+// The program icon fitted to `box`; the same design as assets/tidewatch.svg.
+void DrawProgramIcon(QPainter& painter, const QRectF& box);
+QImage ProgramIconImage(int sizePx);
+// 16, 32, 48 and 256 pixels.
+QIcon ProgramIcon();
+
+// A glyph drawn for a target of `logicalSize` at `devicePixelRatio`, snapped to device pixels.
+QImage GlyphImage(Picture glyph, QSize logicalSize, qreal devicePixelRatio);
+
+// The background picture (designed at 296 x 44) stretched over `box` without keeping its aspect.
+void DrawBackground(QPainter& painter, const QRectF& box);
+
+}  // namespace tidewatch::window::qt

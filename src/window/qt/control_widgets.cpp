@@ -1,0 +1,160 @@
+#include "control_widgets.h"
+
+#include <qdrawutil.h>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "artwork.h"
+#include "design_style.h"
+
+namespace tidewatch::window::qt {
+namespace {
+
+QString ToQString(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+Qt::Alignment ToQtAlignment(Alignment alignment) {
+  // Labels draw their text from the top of the box, not centred vertically.
+  switch (alignment) {
+    case Alignment::kRight:
+      return Qt::AlignRight | Qt::AlignTop;
+    case Alignment::kCenter:
+      return Qt::AlignHCenter | Qt::AlignTop;
+    case Alignment::kLeft:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
+}
+
+void ApplyTextColor(QWidget& widget, DesignColor color) {
+  const ColorChoice choice = TextColor(color);
+  widget.setForegroundRole(choice.role);
+  if (choice.fixed) {
+    QPalette palette = widget.palette();
+    palette.setColor(choice.role, *choice.fixed);
+    widget.setPalette(palette);
+  }
+}
+
+}  // namespace
+
+BackgroundPicture::BackgroundPicture(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void BackgroundPicture::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  DrawBackground(painter, QRectF(rect()));
+}
+
+LineControl::LineControl(const ControlDesign& design, QWidget* parent) : QWidget(parent) {
+  ApplyTextColor(*this, design.foreColor);
+}
+
+void LineControl::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(foregroundRole()));
+}
+
+DesignLabel::DesignLabel(const ControlDesign& design, QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+  setAutoFillBackground(false);
+  setAlignment(ToQtAlignment(design.alignment));
+  setFont(DesignFont(design.font));
+  ApplyTextColor(*this, design.foreColor);
+  setText(ToQString(design.text));
+}
+
+int ButtonSet(Qt::MouseButtons buttons) {
+  int set = 0;
+  if (buttons & Qt::LeftButton) {
+    set |= 1;
+  }
+  if (buttons & Qt::RightButton) {
+    set |= 2;
+  }
+  if (buttons & Qt::MiddleButton) {
+    set |= 4;
+  }
+  return set;
+}
+
+int ShiftSet(Qt::KeyboardModifiers modifiers) {
+  int set = 0;
+  if (modifiers & Qt::ShiftModifier) {
+    set |= 1;
+  }
+  if (modifiers & Qt::ControlModifier) {
+    set |= 2;
+  }
+  if (modifiers & Qt::AltModifier) {
+    set |= 4;
+  }
+  return set;
+}
+
+TitleLabel::TitleLabel(const ControlDesign& design, QWidget* parent) : DesignLabel(design, parent) {
+  setMouseTracking(true);  // moves without a button are events of the label too
+}
+
+void TitleLabel::mousePressEvent(QMouseEvent* event) {
+  Report(MouseAction::kDown, ButtonSet(event->button()), event);
+}
+
+void TitleLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click is a press like any other.
+  Report(MouseAction::kDown, ButtonSet(event->button()), event);
+}
+
+void TitleLabel::mouseMoveEvent(QMouseEvent* event) {
+  Report(MouseAction::kMove, ButtonSet(event->buttons()), event);
+}
+
+void TitleLabel::mouseReleaseEvent(QMouseEvent* event) {
+  Report(MouseAction::kUp, ButtonSet(event->button()), event);
+}
+
+void TitleLabel::Report(MouseAction action, int button, QMouseEvent* event) {
+  event->accept();
+  if (button == 0 && action != MouseAction::kMove) {
+    return;  // a button the window does not know (back, forward, ...)
+  }
+  if (handler_) {
+    const QPointF at = event->position();
+    handler_(action, button, ShiftSet(event->modifiers()),
+             static_cast<float>(at.x() * kTwipsPerPixel),
+             static_cast<float>(at.y() * kTwipsPerPixel));
+  }
+}
+
+GlyphButton::GlyphButton(const ControlDesign& design, QWidget* parent)
+    : QAbstractButton(parent), glyph_(design.picture) {
+  setFocusPolicy(Qt::NoFocus);  // the window has no keyboard interface
+  const QString tip = ToQString(design.tooltip);
+  setToolTip(tip);
+  setAccessibleName(tip);
+}
+
+void GlyphButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(QPointF(0, 0), GlyphImage(glyph_, size(), devicePixelRatioF()));
+}
+
+TitleStrip::TitleStrip(const ControlDesign& design, QWidget* parent)
+    : QWidget(parent), fill_(ResolveColor(design.backColor, palette())), inner_(new QWidget(this)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  const QRect box = TwipsToPixels(design.rect);
+  const int border = TwipsToPixels(kWindowDesign.stripBorder);
+  inner_->setObjectName(QStringLiteral("Picture1.inner"));
+  inner_->setGeometry(border, border, box.width() - 2 * border, box.height() - 2 * border);
+}
+
+void TitleStrip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QBrush fill(fill_);
+  qDrawWinPanel(&painter, rect(), palette(), /*sunken=*/true, &fill);
+}
+
+}  // namespace tidewatch::window::qt

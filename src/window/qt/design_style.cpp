@@ -1,0 +1,94 @@
+#include "design_style.h"
+
+#include <QFontDatabase>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tidewatch::window::qt {
+namespace {
+
+constexpr double kDesignDpi = 96;
+constexpr double kPointsPerInch = 72;
+
+// Where Debian's fonts-wine package puts its faces, among them a Tahoma.
+constexpr const char* kFallbackFontFiles[] = {
+    "/usr/share/wine/fonts/tahoma.ttf",
+    "/usr/share/wine/fonts/tahomabd.ttf",
+};
+
+void LoadFallbackFacesOnce() {
+  static const bool loaded = [] {
+    for (const char* file : kFallbackFontFiles) {
+      QFontDatabase::addApplicationFont(QString::fromUtf8(file));
+    }
+    return true;
+  }();
+  (void)loaded;
+}
+
+}  // namespace
+
+int TwipsToPixels(int twips) {
+  return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+}
+
+QRect TwipsToPixels(const TwipsRect& rect) {
+  const int left = TwipsToPixels(rect.left);
+  const int top = TwipsToPixels(rect.top);
+  const int right = TwipsToPixels(rect.left + rect.width);
+  const int bottom = TwipsToPixels(rect.top + rect.height);
+  return QRect(left, top, right - left, bottom - top);
+}
+
+QRect LineBox(const TwipsRect& endPoints) {
+  const int x1 = TwipsToPixels(endPoints.left);
+  const int y1 = TwipsToPixels(endPoints.top);
+  const int x2 = TwipsToPixels(endPoints.width);
+  const int y2 = TwipsToPixels(endPoints.height);
+  return QRect(std::min(x1, x2), std::min(y1, y2), std::max(1, std::abs(x2 - x1)),
+               std::max(1, std::abs(y2 - y1)));
+}
+
+ColorChoice TextColor(DesignColor color) {
+  switch (color) {
+    case kWindowText:
+      return {QPalette::WindowText, std::nullopt};
+    case kHighlightText:
+      return {QPalette::HighlightedText, std::nullopt};
+    case kButtonText:
+    case kColorNotSet:
+      return {QPalette::ButtonText, std::nullopt};
+    default:
+      break;
+  }
+  if ((color & 0x80000000u) != 0) {
+    return {QPalette::ButtonText, std::nullopt};  // a system colour the window does not use
+  }
+  const auto channel = [color](int shift) { return static_cast<int>((color >> shift) & 0xFFu); };
+  return {QPalette::WindowText, QColor(channel(0), channel(8), channel(16))};
+}
+
+QColor ResolveColor(DesignColor color, const QPalette& palette) {
+  const ColorChoice choice = TextColor(color);
+  return choice.fixed ? *choice.fixed : palette.color(choice.role);
+}
+
+QFont DesignFont(const FontDesign& font) {
+  const QString face = QString::fromStdU16String(std::u16string(font.face));
+  if (!QFontDatabase::hasFamily(face)) {
+    LoadFallbackFacesOnce();
+  }
+  QFont qfont;
+  qfont.setFamilies({face, QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+  qfont.setStyleHint(QFont::SansSerif);
+  qfont.setPixelSize(static_cast<int>(std::lround(font.points * kDesignDpi / kPointsPerInch)));
+  qfont.setWeight(static_cast<QFont::Weight>(font.weight));
+  qfont.setItalic(false);
+  qfont.setUnderline(false);
+  qfont.setStrikeOut(false);
+  return qfont;
+}
+
+}  // namespace tidewatch::window::qt

@@ -1,0 +1,35 @@
+// How the design data maps onto Qt: twips to logical pixels, design colours to palette roles,
+// the design font to a QFont.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QRect>
+#include <optional>
+
+#include "layout.h"
+
+namespace tidewatch::window::qt {
+
+// Logical pixels at 96 dpi; Qt's own high-DPI scaling maps them to the device.
+int TwipsToPixels(int twips);
+// Both edges are rounded, so neighbouring controls that meet in twips also meet in pixels.
+QRect TwipsToPixels(const TwipsRect& rect);
+// A line from its two end points: a one-pixel wide box covering the stroke.
+QRect LineBox(const TwipsRect& endPoints);
+
+// System colours follow the palette through a role; RGB colours are fixed. Text whose colour
+// is not set uses the button-text colour, as the design's default label text colour.
+struct ColorChoice {
+  QPalette::ColorRole role = QPalette::ButtonText;
+  std::optional<QColor> fixed;  // set for an RGB design colour
+};
+ColorChoice TextColor(DesignColor color);
+QColor ResolveColor(DesignColor color, const QPalette& palette);
+
+// Sized in pixels as at 96 dpi, so the text keeps its proportion to the fixed label boxes on
+// every display. The face is loaded from the Debian fonts-wine files where it is not installed.
+QFont DesignFont(const FontDesign& font);
+
+}  // namespace tidewatch::window::qt

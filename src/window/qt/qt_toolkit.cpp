@@ -1,0 +1,166 @@
+#include "qt_toolkit.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+#include <cstdlib>
+
+#include "layout.h"
+
+namespace tidewatch::window::qt {
+namespace {
+
+QString ToQString(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+float PixelsToTwips(int pixels) {
+  return static_cast<float>(pixels * kTwipsPerPixel);
+}
+
+int TwipsToPixels(float twips) {
+  return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+}
+
+QMessageBox::StandardButton ToStandardButton(MessageResult result) {
+  switch (result) {
+    case MessageResult::kOk:
+      return QMessageBox::Ok;
+    case MessageResult::kAbort:
+      return QMessageBox::Abort;
+    case MessageResult::kRetry:
+      return QMessageBox::Retry;
+    case MessageResult::kIgnore:
+      return QMessageBox::Ignore;
+    case MessageResult::kOther:
+      break;
+  }
+  return QMessageBox::NoButton;
+}
+
+MessageResult FromStandardButton(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Ok:
+      return MessageResult::kOk;
+    case QMessageBox::Abort:
+      return MessageResult::kAbort;
+    case QMessageBox::Retry:
+      return MessageResult::kRetry;
+    case QMessageBox::Ignore:
+      return MessageResult::kIgnore;
+    default:
+      return MessageResult::kOther;
+  }
+}
+
+QSize ScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry().size() : QSize();
+}
+
+}  // namespace
+
+std::u16string QtToolkit::Caption(ControlId label) const {
+  return window_.Label(label)->text().toStdU16String();
+}
+
+void QtToolkit::SetCaption(ControlId label, std::u16string_view text) {
+  window_.Label(label)->setText(ToQString(text));
+}
+
+void QtToolkit::ProcessPendingEvents() {
+  QCoreApplication::processEvents();
+}
+
+MessageResult QtToolkit::ShowMessage(const MessageBoxRequest& request) {
+  QString text = ToQString(request.text);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QMessageBox box(
+      request.icon == MessageIcon::kCritical ? QMessageBox::Critical : QMessageBox::NoIcon,
+      ToQString(request.title), text,
+      request.buttons == MessageButtons::kOk
+          ? QMessageBox::StandardButtons(QMessageBox::Ok)
+          : QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setDefaultButton(ToStandardButton(request.defaultButton));
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  return clicked == nullptr ? MessageResult::kOther
+                            : FromStandardButton(box.standardButton(clicked));
+}
+
+float QtToolkit::ScreenWidth() const {
+  return PixelsToTwips(ScreenSize().width());
+}
+float QtToolkit::ScreenHeight() const {
+  return PixelsToTwips(ScreenSize().height());
+}
+
+// The window is frameless, so its own geometry is its outer rectangle.
+float QtToolkit::Left() const {
+  return PixelsToTwips(window_.x());
+}
+float QtToolkit::Top() const {
+  return PixelsToTwips(window_.y());
+}
+void QtToolkit::SetLeft(float twips) {
+  window_.move(TwipsToPixels(twips), window_.y());
+}
+void QtToolkit::SetTop(float twips) {
+  window_.move(window_.x(), TwipsToPixels(twips));
+}
+float QtToolkit::Width() const {
+  return PixelsToTwips(window_.width());
+}
+float QtToolkit::Height() const {
+  return PixelsToTwips(window_.height());
+}
+
+WindowState QtToolkit::State() const {
+  return window_.windowState().testFlag(Qt::WindowMinimized) ? WindowState::kMinimized
+                                                             : WindowState::kNormal;
+}
+
+void QtToolkit::SetState(WindowState state) {
+  if (state == WindowState::kMinimized) {
+    window_.Minimize();
+  } else if (window_.isVisible()) {
+    window_.showNormal();
+  } else {
+    window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+  }
+}
+
+void QtToolkit::ResetMousePointer() {
+  while (QGuiApplication::overrideCursor() != nullptr) {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
+
+void QtToolkit::EndProgram() {
+  // Nothing is open and nothing is saved: leave without unwinding, so no handler resumes.
+  std::_Exit(0);
+}
+
+void MessageBoxNotifier::ShowNotSupported() {
+  MessageBoxRequest request;
+  request.text = stats::kNotSupportedText;
+  request.title = stats::kProgramTitle;
+  request.buttons = MessageButtons::kOk;
+  request.icon = MessageIcon::kNone;
+  request.defaultButton = MessageResult::kOk;
+  toolkit_.ShowMessage(request);
+}
+
+RegionalSeparators SystemSeparators() {
+  const QLocale locale = QLocale::system();
+  return {locale.groupSeparator().toStdU16String(), locale.decimalPoint().toStdU16String()};
+}
+
+}  // namespace tidewatch::window::qt

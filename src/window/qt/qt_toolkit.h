@@ -1,0 +1,49 @@
+// The Toolkit seam of the window's logic, implemented on the Qt monitor window.
+#pragma once
+
+#include "monitor_window.h"
+#include "number_text.h"
+#include "table_source.h"
+#include "toolkit.h"
+
+namespace tidewatch::window::qt {
+
+class QtToolkit final : public Toolkit {
+ public:
+  explicit QtToolkit(MonitorWindow& window) : window_(window) {}
+
+  std::u16string Caption(ControlId label) const override;
+  void SetCaption(ControlId label, std::u16string_view text) override;
+  void ProcessPendingEvents() override;
+  MessageResult ShowMessage(const MessageBoxRequest& request) override;
+  float ScreenWidth() const override;
+  float ScreenHeight() const override;
+  float Left() const override;
+  float Top() const override;
+  void SetLeft(float twips) override;
+  void SetTop(float twips) override;
+  float Width() const override;
+  float Height() const override;
+  WindowState State() const override;
+  void SetState(WindowState state) override;
+  void ResetMousePointer() override;
+  [[noreturn]] void EndProgram() override;
+
+ private:
+  MonitorWindow& window_;
+};
+
+// The reader's not-supported message, shown through the toolkit's message box.
+class MessageBoxNotifier final : public stats::NotSupportedNotifier {
+ public:
+  explicit MessageBoxNotifier(Toolkit& toolkit) : toolkit_(toolkit) {}
+  void ShowNotSupported() override;
+
+ private:
+  Toolkit& toolkit_;
+};
+
+// The thousands separator and decimal point of the user's locale.
+RegionalSeparators SystemSeparators();
+
+}  // namespace tidewatch::window::qt

@@ -1,0 +1,221 @@
+// The built window against the design data: every control where, and as, it was designed.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPalette>
+
+#include "design_style.h"
+#include "layout.h"
+#include "monitor_window.h"
+#include "qt_toolkit.h"
+
+namespace tidewatch::window::qt {
+namespace {
+
+QString Text(std::u16string_view text) {
+  return QString::fromStdU16String(std::u16string(text));
+}
+
+std::string Name(ControlId id) {
+  return std::string(ControlName(id));
+}
+
+// The colour role a label's text takes, as the design's colours are meant on this platform.
+QPalette::ColorRole ExpectedRole(DesignColor color) {
+  if (color == kWindowText)
+    return QPalette::WindowText;
+  if (color == kHighlightText)
+    return QPalette::HighlightedText;
+  if (color == kButtonText || color == kColorNotSet)
+    return QPalette::ButtonText;
+  return QPalette::WindowText;  // a fixed RGB colour, written into the label's own palette
+}
+
+Qt::Alignment ExpectedAlignment(Alignment alignment) {
+  switch (alignment) {
+    case Alignment::kLeft:
+      return Qt::AlignLeft;
+    case Alignment::kRight:
+      return Qt::AlignRight;
+    case Alignment::kCenter:
+      return Qt::AlignHCenter;
+  }
+  return {};
+}
+
+TEST(TwipsConversionTest, DesignValuesLandOnTheseLogicalPixels) {
+  struct Case {
+    TwipsRect twips;
+    QRect pixels;
+  };
+  // Worked out by hand from the design; edges round to the nearest pixel.
+  const Case cases[] = {
+      {{0, 0, 3060, 255}, QRect(0, 0, 204, 17)},        // the strip
+      {{15, -15, 2505, 255}, QRect(1, -1, 167, 17)},    // the title label, above the inner area
+      {{2540, 0, 225, 210}, QRect(169, 0, 15, 14)},     // first glyph
+      {{2770, 0, 225, 210}, QRect(185, 0, 15, 14)},     // second glyph
+      {{0, 430, 770, 240}, QRect(0, 29, 51, 16)},       // 28.67 .. 44.67 px
+      {{10, 670, 750, 240}, QRect(1, 45, 50, 16)},      // 0.67 .. 50.67 px
+      {{1940, 870, 300, 225}, QRect(129, 58, 20, 15)},  // the lower "Max", 15 twips shorter
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TwipsToPixels(c.twips), c.pixels) << c.twips.left << "," << c.twips.top;
+  }
+  EXPECT_EQ(LineBox({0, 645, 3120, 645}), QRect(0, 43, 208, 1));
+  EXPECT_EQ(LineBox({1875, 660, 1875, 1080}), QRect(125, 44, 1, 28));
+  EXPECT_EQ(LineBox({1875, 1080, 1875, 660}), QRect(125, 44, 1, 28)) << "end points swapped";
+}
+
+class WindowBuildTest : public ::testing::Test {
+ protected:
+  MonitorWindow window;
+  QtToolkit toolkit{window};
+
+  QWidget* ExpectedParent(const ControlDesign& design) const {
+    if (design.container == ControlId::FfrmMain)
+      return window.ClientArea();
+    return window.Control(design.container)->findChild<QWidget*>(QStringLiteral("Picture1.inner"));
+  }
+};
+
+TEST_F(WindowBuildTest, OuterSizeIsTheClientAreaPlusTheFrame) {
+  EXPECT_EQ(window.size(), QSize(210, 79));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the frame is not resizable";
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(window.ClientArea()->geometry(), QRect(3, 3, 204, 73));
+  EXPECT_TRUE(window.windowTitle().isEmpty());
+  EXPECT_FALSE(window.windowIcon().isNull());
+  EXPECT_EQ(toolkit.Width(), 3150.0f);
+  EXPECT_EQ(toolkit.Height(), 1185.0f);
+}
+
+TEST_F(WindowBuildTest, StripInnerAreaIsInsetByItsEdge) {
+  QWidget* inner = ExpectedParent(Design(ControlId::lblType));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->geometry(), QRect(2, 2, 200, 13));  // 3000 x 195 twips
+}
+
+TEST_F(WindowBuildTest, EveryControlIsBuiltFromItsDesign) {
+  for (const ControlDesign& design : WindowLayout()) {
+    SCOPED_TRACE(Name(design.id));
+    if (design.kind == ControlKind::kWindow || design.kind == ControlKind::kTimer) {
+      continue;  // the window is checked above, the timers below
+    }
+    QWidget* widget = window.Control(design.id);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->objectName(), QString::fromStdString(Name(design.id)));
+    EXPECT_EQ(widget->parentWidget(), ExpectedParent(design));
+    const QRect expected =
+        design.kind == ControlKind::kLine ? LineBox(design.rect) : TwipsToPixels(design.rect);
+    EXPECT_EQ(widget->geometry(), expected);
+    EXPECT_EQ(widget->isVisibleTo(&window), design.visible);
+
+    if (design.kind == ControlKind::kLabel) {
+      auto* label = qobject_cast<QLabel*>(widget);
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text(), Text(design.text));
+      EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, ExpectedAlignment(design.alignment));
+      EXPECT_TRUE(label->alignment().testFlag(Qt::AlignTop));
+      EXPECT_FALSE(label->wordWrap());
+      EXPECT_FALSE(label->autoFillBackground()) << "labels are transparent";
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      EXPECT_EQ(label->foregroundRole(), ExpectedRole(design.foreColor));
+      if (design.foreColor == kBlack) {
+        EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(0, 0, 0));
+      } else {
+        EXPECT_EQ(label->palette().color(label->foregroundRole()),
+                  QApplication::palette().color(ExpectedRole(design.foreColor)))
+            << "system colours stay with the palette";
+      }
+      EXPECT_EQ(label->font().pixelSize(), 11) << "8.25 pt at 96 dpi";
+      EXPECT_EQ(label->font().weight(), QFont::Normal);
+      EXPECT_FALSE(label->font().italic() || label->font().underline() ||
+                   label->font().strikeOut());
+    }
+    if (design.kind == ControlKind::kImage && design.picture != Picture::kBackground) {
+      auto* glyph = qobject_cast<QAbstractButton*>(widget);
+      ASSERT_NE(glyph, nullptr);
+      EXPECT_EQ(glyph->toolTip(), Text(design.tooltip));
+      EXPECT_EQ(glyph->accessibleName(), Text(design.tooltip));
+      EXPECT_EQ(glyph->focusPolicy(), Qt::NoFocus);
+    }
+  }
+}
+
+TEST_F(WindowBuildTest, LabelsUseTheDesignFace) {
+  // fonts-wine is a build dependency, so the face is there even where Tahoma is not installed.
+  const QFontInfo face(window.Label(ControlId::Label1)->font());
+  EXPECT_EQ(face.family(), QStringLiteral("Tahoma"));
+}
+
+TEST_F(WindowBuildTest, StackingFollowsTheDesignOrder) {
+  // Among the client area's children, later ones are drawn above earlier ones.
+  const QObjectList& children = window.ClientArea()->children();
+  int previous = -1;
+  for (const ControlDesign& design : WindowLayout()) {
+    if (design.container != ControlId::FfrmMain || design.kind == ControlKind::kTimer ||
+        design.kind == ControlKind::kWindow) {
+      continue;
+    }
+    const auto at = static_cast<int>(children.indexOf(window.Control(design.id)));
+    EXPECT_GT(at, previous) << Name(design.id);
+    previous = at;
+  }
+  EXPECT_EQ(children.last(), window.Control(ControlId::Picture1)) << "the strip is on top";
+}
+
+TEST_F(WindowBuildTest, TimersRunFromTheStartWithTheirIntervals) {
+  for (ControlId id : {ControlId::Timer1, ControlId::Timer2}) {
+    SCOPED_TRACE(Name(id));
+    QTimer* timer = window.Timer(id);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive()) << "already while the window is hidden";
+    EXPECT_EQ(timer->interval(), Design(id).timerIntervalMs);
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
+    EXPECT_FALSE(timer->isSingleShot());
+  }
+  window.show();
+  toolkit.SetState(WindowState::kMinimized);
+  EXPECT_EQ(toolkit.State(), WindowState::kMinimized);
+  EXPECT_TRUE(window.Timer(ControlId::Timer1)->isActive());
+  EXPECT_TRUE(window.Timer(ControlId::Timer2)->isActive());
+  toolkit.SetState(WindowState::kNormal);
+  EXPECT_EQ(toolkit.State(), WindowState::kNormal);
+}
+
+TEST_F(WindowBuildTest, HiddenLabelsHoldWhatIsWritten) {
+  window.show();
+  for (ControlId id : {ControlId::Label5, ControlId::Label6}) {
+    toolkit.SetCaption(id, u"-2,147,483,648");
+    EXPECT_EQ(toolkit.Caption(id), u"-2,147,483,648");
+    toolkit.SetCaption(id, u"");
+    EXPECT_EQ(toolkit.Caption(id), u"");
+    EXPECT_FALSE(window.Control(id)->isVisible());
+  }
+}
+
+TEST_F(WindowBuildTest, ALongerTextKeepsTheLabelsBox) {
+  window.show();
+  for (ControlId id : {ControlId::lblSent, ControlId::Label10, ControlId::lblType}) {
+    const QRect before = window.Control(id)->geometry();
+    toolkit.SetCaption(id, u"2,147,483,647 2,147,483,647 2,147,483,647 2,147,483,647");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.Control(id)->geometry(), before) << Name(id);
+  }
+}
+
+TEST_F(WindowBuildTest, CaptionsRoundTripAnyText) {
+  const std::u16string texts[] = {u"", u"Tidewatch: Tidewatch:", u"1.000.000", u"<b>&x</b>",
+                                  u"\u00a0123\u202f456"};
+  for (const std::u16string& text : texts) {
+    toolkit.SetCaption(ControlId::lblRecv, text);
+    EXPECT_EQ(toolkit.Caption(ControlId::lblRecv), text);
+  }
+}
+
+}  // namespace
+}  // namespace tidewatch::window::qt

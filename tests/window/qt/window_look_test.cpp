@@ -1,0 +1,105 @@
+// The rendered window: the offscreen picture is kept as window.png next to the test binary.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+#include "artwork.h"
+#include "monitor_window.h"
+#include "qt_toolkit.h"
+
+namespace tidewatch::window::qt {
+namespace {
+
+bool IsStripBlue(QColor c) {
+  return c == QColor(29, 98, 215);
+}
+bool IsLight(QColor c) {
+  return c.lightness() > 200;
+}
+
+// Pixels inside `area` (window coordinates) that match `wanted`.
+template <typename Predicate>
+int Count(const QImage& image, QRect area, Predicate wanted) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      count += wanted(image.pixelColor(x, y)) ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+class WindowLookTest : public ::testing::Test {
+ protected:
+  MonitorWindow window;
+  QtToolkit toolkit{window};
+
+  QImage Render() {
+    window.show();
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+TEST_F(WindowLookTest, StripTextGlyphsAndBackgroundAreWhereTheyBelong) {
+  toolkit.SetCaption(ControlId::lblType, u"Tidewatch: Ethernet");
+  toolkit.SetCaption(ControlId::lblSent, u"1,234,567");
+  toolkit.SetCaption(ControlId::lblRecv, u"89,012,345");
+  const QImage image = Render();
+  image.save(QStringLiteral(TIDEWATCH_SCREENSHOT));
+  ASSERT_EQ(image.size(), QSize(210, 79)) << "the checks below are in pixels at scale 1";
+
+  // Window coordinates: client area at (3,3), strip inner area at (5,5), 200 x 13.
+  const QRect stripInner(5, 5, 200, 13);
+  const QRect titleText(6, 5, 120, 13);
+  const QRect gapBeforeGlyphs(5 + 168, 5, 1, 13);
+  EXPECT_GT(Count(image, titleText, [](QColor c) { return c.lightness() > 230; }), 20)
+      << "white title text on the strip";
+  EXPECT_EQ(Count(image, gapBeforeGlyphs, IsStripBlue), 13);
+  EXPECT_TRUE(IsStripBlue(image.pixelColor(stripInner.left(), stripInner.bottom())));
+  const QRect minimizeGlyph(5 + 169, 5, 15, 14);
+  EXPECT_LT(Count(image, minimizeGlyph, IsStripBlue), 15) << "the glyph covers its box";
+
+  // The sunken edge: dark above the inner area, light below it.
+  EXPECT_LT(image.pixelColor(50, 3).lightness(), image.pixelColor(50, 19).lightness());
+
+  // Below the strip the light background shows, between and around the letters.
+  const QRect belowStrip(3, 3 + 17, 204, 73 - 17);
+  EXPECT_GT(Count(image, belowStrip, IsLight), belowStrip.width() * belowStrip.height() * 3 / 4);
+  const QRect sentDigits(3 + 52, 3 + 17, 121, 16);
+  EXPECT_GT(Count(image, sentDigits, [](QColor c) { return c.lightness() < 90; }), 20)
+      << "dark digits of the sent total";
+
+  // The separator line runs to the client area's right edge, one pixel high.
+  EXPECT_LT(image.pixelColor(3 + 203, 3 + 43).lightness(), 90);
+  EXPECT_TRUE(IsLight(image.pixelColor(3 + 203, 3 + 42)));
+}
+
+TEST_F(WindowLookTest, RightAlignedTextEndsAtTheLabelsRightEdge) {
+  const QRect box = window.Control(ControlId::lblSent)->geometry().translated(3, 3);
+  toolkit.SetCaption(ControlId::lblSent, u"7");
+  const QImage image = Render();
+  const auto dark = [](QColor c) { return c.lightness() < 90; };
+  EXPECT_GT(Count(image, QRect(box.right() - 8, box.top(), 9, box.height()), dark), 0);
+  EXPECT_EQ(Count(image, QRect(box.left(), box.top(), box.width() - 12, box.height()), dark), 0);
+}
+
+TEST(ArtworkTest, GlyphsAndIconRenderAtAnyScale) {
+  for (qreal ratio : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const QImage minimize = GlyphImage(Picture::kMinimizeGlyph, QSize(15, 14), ratio);
+    const QImage exit = GlyphImage(Picture::kExitGlyph, QSize(15, 14), ratio);
+    EXPECT_EQ(minimize.size(), (QSizeF(15, 14) * ratio).toSize()) << "one pixel per device pixel";
+    EXPECT_NE(minimize, exit) << "the two glyphs differ";
+  }
+  for (int size : {16, 32, 48, 256}) {
+    const QImage icon = ProgramIconImage(size);
+    EXPECT_EQ(icon.size(), QSize(size, size));
+    EXPECT_EQ(icon.pixelColor(size / 2, size / 4).alpha(), 255) << "opaque in the middle";
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << "rounded corners stay clear";
+  }
+}
+
+}  // namespace
+}  // namespace tidewatch::window::qt
