@@ -1,2 +1,124 @@
-// Placeholder: being written.
-int main() { return 0; }
+// tidewatch-ifdump: reads the interface table once through the program's own reader and
+// prints every record and both totals, so that the reader can be checked against the
+// system's own tools.
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "c_interface.h"
+#include "c_interfaces.h"
+#include "c_ip_helper.h"
+#include "table_source.h"
+
+namespace {
+
+using tidewatch::stats::CInterface;
+
+void AppendUtf8(std::string& out, char32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+// UTF-8 of `text` without its trailing NULs; other control characters are written as \uXXXX
+// so that every record stays one line per property. A surrogate without its partner has no
+// UTF-8 form and gives U+FFFD.
+std::string PrintableText(const std::u16string& text) {
+  size_t length = text.size();
+  while (length > 0 && text[length - 1] == u'\0') {
+    --length;
+  }
+  std::string out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    char32_t unit = text[i];
+    if (unit < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
+      out += escape;
+      continue;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      unit = 0xFFFD;
+    }
+    AppendUtf8(out, unit);
+  }
+  return out;
+}
+
+void PrintText(const char* property, const std::u16string& value) {
+  std::printf("%s=%s\n", property, PrintableText(value).c_str());
+}
+
+void PrintInteger(const char* property, int32_t value) {
+  std::printf("%s=%ld\n", property, static_cast<long>(value));
+}
+
+void PrintRecord(const CInterface& rec) {
+  PrintText("InterfaceName", rec.InterfaceName());
+  PrintInteger("InterfaceIndex", rec.InterfaceIndex());
+  PrintInteger("InterfaceType", rec.InterfaceType());
+  PrintInteger("Speed", rec.Speed());
+  PrintText("AdapterAddress", rec.AdapterAddress());
+  PrintInteger("AdminStatus", rec.AdminStatus());
+  PrintInteger("OperationalStatus", rec.OperationalStatus());
+  std::printf("LastChange=%.10g\n", rec.LastChange());
+  PrintInteger("OctetsReceived", rec.OctetsReceived());
+  PrintInteger("UnicastPacketsReceived", rec.UnicastPacketsReceived());
+  PrintInteger("MaximumTransmissionUnit", rec.MaximumTransmissionUnit());
+  PrintInteger("NonunicastPacketsReceived", rec.NonunicastPacketsReceived());
+  PrintInteger("DiscardedIncomingPackets", rec.DiscardedIncomingPackets());
+  PrintInteger("IncomingErrors", rec.IncomingErrors());
+  PrintInteger("UnknownProtocolPackets", rec.UnknownProtocolPackets());
+  PrintInteger("OctetsSent", rec.OctetsSent());
+  PrintInteger("UnicastPacketsSent", rec.UnicastPacketsSent());
+  PrintInteger("NonunicastPacketsSent", rec.NonunicastPacketsSent());
+  PrintInteger("DiscardedOutgoingPackets", rec.DiscardedOutgoingPackets());
+  PrintInteger("OutgoingErrors", rec.OutgoingErrors());
+  PrintInteger("OutputQueueLength", rec.OutputQueueLength());
+  PrintText("InterfaceDescription", rec.InterfaceDescription());
+}
+
+class ConsoleNotifier final : public tidewatch::stats::NotSupportedNotifier {
+ public:
+  void ShowNotSupported() override {
+    std::fputs("IP Helper is not supported by this system.\n", stderr);
+  }
+};
+
+}  // namespace
+
+int main() {
+  // The descriptions are in the locale's character set, which the reader decodes.
+  std::setlocale(LC_ALL, "");
+  tidewatch::stats::CIpHelper helper(std::make_shared<ConsoleNotifier>());
+  const std::shared_ptr<tidewatch::stats::CInterfaces> records = helper.Interfaces();
+  int32_t number = 0;
+  for (const std::shared_ptr<CInterface>& rec : *records) {
+    std::printf("record %ld\n", static_cast<long>(++number));
+    PrintRecord(*rec);
+    std::printf("\n");
+  }
+  std::printf("Count=%ld\n", static_cast<long>(records->Count()));
+  std::printf("BytesReceived=%ld\n", static_cast<long>(helper.BytesReceived()));
+  std::printf("BytesSent=%ld\n", static_cast<long>(helper.BytesSent()));
+  return 0;
+}

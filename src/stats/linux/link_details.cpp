@@ -1,1 +1,196 @@
-// Placeholder: being written.
+#include "link_details.h"
+
+#include <linux/ethtool.h>
+#include <linux/if.h>
+#include <linux/if_arp.h>
+#include <linux/sockios.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+namespace tidewatch::stats::netlink {
+
+namespace {
+
+constexpr uint32_t kSpeedRelevantFlags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+
+bool SameName(const std::array<uint8_t, LinkAttributes::kMaxName>& cached, uint8_t cached_length,
+              const LinkAttributes& link) {
+  return cached_length == link.name_length &&
+         std::equal(link.name.begin(), link.name.begin() + link.name_length, cached.begin());
+}
+
+// The kernel's ethtool_link_settings is followed by three bitmaps of link modes whose size
+// the kernel states; 127 words each is the most its signed-byte count can ask for.
+struct LinkSettingsBuffer {
+  alignas(ethtool_link_settings) uint8_t bytes[sizeof(ethtool_link_settings) + 3 * 127 * 4];
+};
+
+bool AskLinkSettings(SystemCalls& calls, int fd, ifreq& request, LinkSettingsBuffer& buffer,
+                     int8_t words, ethtool_link_settings& settings) {
+  settings = ethtool_link_settings{};
+  settings.cmd = ETHTOOL_GLINKSETTINGS;
+  settings.link_mode_masks_nwords = words;
+  std::memcpy(buffer.bytes, &settings, sizeof settings);
+  request.ifr_data = reinterpret_cast<char*>(buffer.bytes);
+  int result;
+  do {
+    result = calls.Ioctl(fd, SIOCETHTOOL, &request);
+  } while (result < 0 && errno == EINTR);
+  std::memcpy(&settings, buffer.bytes, sizeof settings);
+  return result == 0;
+}
+
+}  // namespace
+
+LinkDetails::~LinkDetails() {
+  if (ioctl_fd_ >= 0) {
+    calls_.Close(ioctl_fd_);
+  }
+}
+
+void LinkDetails::BeginSnapshot(Clock::time_point now) {
+  ++generation_;
+  now_ = now;
+}
+
+void LinkDetails::EndSnapshot() {
+  std::erase_if(entries_,
+                [this](const auto& item) { return item.second.generation != generation_; });
+}
+
+LinkFacts LinkDetails::Lookup(const LinkAttributes& link) {
+  Entry& entry = entries_[link.index];
+  if (entry.generation == 0 || !SameName(entry.name, entry.name_length, link)) {
+    entry = Entry{};
+    entry.name = link.name;
+    entry.name_length = link.name_length;
+    entry.wireless = link.arp_type == ARPHRD_ETHER && IsWireless(link);
+  }
+  entry.generation = generation_;
+
+  LinkFacts facts;
+  facts.wireless = entry.wireless;
+  if (!CanHaveSpeed(link)) {
+    entry.has_speed = false;
+    return facts;
+  }
+  const uint32_t flags = link.flags & kSpeedRelevantFlags;
+  const bool still_valid =
+      entry.has_speed && entry.speed_flags == flags && entry.speed_oper_state == link.oper_state &&
+      entry.speed_carrier_changes == link.carrier_changes && now_ < entry.speed_expiry;
+  if (!still_valid) {
+    entry.speed = QuerySpeed(link);
+    entry.has_speed = true;
+    entry.speed_flags = flags;
+    entry.speed_oper_state = link.oper_state;
+    entry.speed_carrier_changes = link.carrier_changes;
+    entry.speed_expiry = now_ + kSpeedLifetime + kLifetimeStagger * (link.index % 8);
+  }
+  facts.speed = entry.speed;
+  return facts;
+}
+
+bool LinkDetails::IsWireless(const LinkAttributes& link) {
+  const std::string_view name(reinterpret_cast<const char*>(link.name.data()), link.name_length);
+  // The kernel refuses such names; a reply that carries one is not sent into the file system.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    return false;
+  }
+  ++wireless_lookups_;
+  char path[64];
+  const auto path_of = [&](std::string_view leaf) {
+    char* end = std::copy(std::begin("/sys/class/net/"), std::end("/sys/class/net/") - 1, path);
+    end = std::copy(name.begin(), name.end(), end);
+    *end++ = '/';
+    end = std::copy(leaf.begin(), leaf.end(), end);
+    *end = '\0';
+    return path;
+  };
+  if (calls_.PathExists(path_of("wireless")) || calls_.PathExists(path_of("phy80211"))) {
+    return true;
+  }
+  char uevent[1024];
+  const ssize_t got = calls_.ReadFile(path_of("uevent"), uevent, sizeof uevent);
+  if (got <= 0) {
+    return false;
+  }
+  const std::string_view text(uevent, static_cast<size_t>(got));
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (text.substr(at, end - at) == "DEVTYPE=wlan") {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+uint32_t LinkDetails::QuerySpeed(const LinkAttributes& link) {
+  if (ioctl_fd_ < 0) {
+    ioctl_fd_ = calls_.Socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (ioctl_fd_ < 0) {
+      ioctl_fd_ = calls_.Socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    }
+    if (ioctl_fd_ < 0) {
+      ioctl_fd_ = -1;
+      return 0;
+    }
+  }
+  ++speed_queries_;
+  ifreq request{};
+  std::copy_n(link.name.begin(), link.name_length, request.ifr_name);
+  uint32_t megabits = 0;
+  if (QueryLinkSettings(request, megabits) || QueryLegacySettings(request, megabits)) {
+    return SpeedFromMegabits(megabits);
+  }
+  return 0;
+}
+
+bool LinkDetails::QueryLinkSettings(ifreq& request, uint32_t& megabits) {
+  LinkSettingsBuffer buffer{};
+  ethtool_link_settings settings{};
+  if (!AskLinkSettings(calls_, ioctl_fd_, request, buffer, link_mode_words_, settings)) {
+    return false;
+  }
+  // A word count the kernel does not expect is answered, without asking the driver, with
+  // the count it wants, negated; it stays the same for as long as the kernel runs.
+  if (settings.link_mode_masks_nwords <= 0) {
+    const int wanted = -settings.link_mode_masks_nwords;
+    if (wanted <= 0 || wanted > 127 || wanted == link_mode_words_) {
+      return false;
+    }
+    link_mode_words_ = static_cast<int8_t>(wanted);
+    if (!AskLinkSettings(calls_, ioctl_fd_, request, buffer, link_mode_words_, settings) ||
+        settings.link_mode_masks_nwords != link_mode_words_) {
+      return false;
+    }
+  }
+  megabits = settings.speed;
+  return true;
+}
+
+// ETHTOOL_GSET, for kernels older than ETHTOOL_GLINKSETTINGS.
+bool LinkDetails::QueryLegacySettings(ifreq& request, uint32_t& megabits) {
+  if (link_mode_words_ != 0) {
+    return false;  // this kernel knows the newer request; the driver simply has no speed
+  }
+  ethtool_cmd legacy{};
+  legacy.cmd = ETHTOOL_GSET;
+  request.ifr_data = reinterpret_cast<char*>(&legacy);
+  int result;
+  do {
+    result = calls_.Ioctl(ioctl_fd_, SIOCETHTOOL, &request);
+  } while (result < 0 && errno == EINTR);
+  if (result != 0) {
+    return false;
+  }
+  megabits = ethtool_cmd_speed(&legacy);
+  return true;
+}
+
+}  // namespace tidewatch::stats::netlink

@@ -1,0 +1,206 @@
+// Cost of one snapshot of the interface table, next to the bare rtnetlink link dump it is
+// built on, measured on whatever table the current network namespace holds. The dumps are
+// taken in the same run and interleaved in batches, so that the ratios compare like with like.
+//
+//   bare dump    send RTM_GETLINK, receive until NLMSG_DONE, look at nothing else
+//   libmnl dump  the same through libmnl, which also validates every message
+//   source       NetlinkTableSource::Snapshot: dump, parse, rows, speeds and wireless checks
+//   CIpHelper    Interfaces() and both totals: the above plus records and collection
+//   cold         the first CIpHelper read of a new reader (socket, ethtool and sysfs caches
+//                empty)
+#include <libmnl/libmnl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "c_interfaces.h"
+#include "c_ip_helper.h"
+#include "linux/netlink_table_source.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tidewatch::stats::CIpHelper;
+
+class BareDump {
+ public:
+  BareDump() : buffer_(64 * 1024) {
+    fd_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    const int size = 256 * 1024;  // as the source asks for
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      std::perror("netlink socket");
+      std::exit(1);
+    }
+  }
+  ~BareDump() { close(fd_); }
+
+  // Returns the number of bytes received, so that the work cannot be optimised away.
+  size_t Run() {
+    struct {
+      nlmsghdr header;
+      ifinfomsg info;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = ++sequence_;
+    request.info.ifi_family = AF_UNSPEC;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    sendto(fd_, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+    size_t total = 0;
+    for (;;) {
+      const ssize_t got = recv(fd_, buffer_.data(), buffer_.size(), 0);
+      if (got <= 0) {
+        std::perror("recv");
+        std::exit(1);
+      }
+      total += static_cast<size_t>(got);
+      // Only the last message of a datagram can be NLMSG_DONE; find it by the headers.
+      size_t at = 0;
+      uint16_t last_type = 0;
+      while (at + sizeof(nlmsghdr) <= static_cast<size_t>(got)) {
+        nlmsghdr header;
+        std::memcpy(&header, buffer_.data() + at, sizeof header);
+        last_type = header.nlmsg_type;
+        at += NLMSG_ALIGN(header.nlmsg_len);
+        if (header.nlmsg_len < sizeof header) {
+          break;
+        }
+      }
+      if (last_type == NLMSG_DONE || last_type == NLMSG_ERROR) {
+        return total;
+      }
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  uint32_t sequence_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+class MnlDump {
+ public:
+  MnlDump() : buffer_(64 * 1024) {
+    socket_ = mnl_socket_open(NETLINK_ROUTE);
+    if (socket_ == nullptr || mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0) {
+      std::perror("mnl_socket");
+      std::exit(1);
+    }
+    port_ = mnl_socket_get_portid(socket_);
+  }
+  ~MnlDump() { mnl_socket_close(socket_); }
+
+  size_t Run() {
+    alignas(nlmsghdr) char request_buffer[256];
+    nlmsghdr* header = mnl_nlmsg_put_header(request_buffer);
+    header->nlmsg_type = RTM_GETLINK;
+    header->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    header->nlmsg_seq = ++sequence_;
+    auto* info = static_cast<ifinfomsg*>(mnl_nlmsg_put_extra_header(header, sizeof(ifinfomsg)));
+    info->ifi_family = AF_UNSPEC;
+    mnl_socket_sendto(socket_, header, header->nlmsg_len);
+    size_t total = 0;
+    for (;;) {
+      const ssize_t got = mnl_socket_recvfrom(socket_, buffer_.data(), buffer_.size());
+      if (got <= 0) {
+        std::perror("mnl_socket_recvfrom");
+        std::exit(1);
+      }
+      total += static_cast<size_t>(got);
+      const int result =
+          mnl_cb_run(buffer_.data(), static_cast<size_t>(got), sequence_, port_, nullptr, nullptr);
+      if (result <= MNL_CB_STOP) {
+        return total;
+      }
+    }
+  }
+
+ private:
+  mnl_socket* socket_ = nullptr;
+  unsigned port_ = 0;
+  unsigned sequence_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+double MicrosecondsPerRun(const std::function<void()>& run, int runs) {
+  const auto start = Clock::now();
+  for (int i = 0; i < runs; ++i) {
+    run();
+  }
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / runs;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  BareDump bare;
+  MnlDump mnl;
+  tidewatch::stats::netlink::NetlinkTableSource source;
+  tidewatch::stats::IfTable table;
+  volatile size_t sink = 0;
+
+  const auto cold_start = Clock::now();
+  CIpHelper helper;
+  size_t rows = static_cast<size_t>(helper.Interfaces()->Count());
+  const double cold = std::chrono::duration<double, std::micro>(Clock::now() - cold_start).count();
+  sink = sink + static_cast<size_t>(helper.BytesReceived() + helper.BytesSent());
+
+  const std::function<void()> measured[] = {
+      [&] { sink = sink + bare.Run(); },
+      [&] { sink = sink + mnl.Run(); },
+      [&] { sink = sink + (source.Snapshot(table) == tidewatch::stats::SnapshotResult::kRows); },
+      [&] {
+        sink = sink + static_cast<size_t>(helper.Interfaces()->Count());
+        sink = sink + static_cast<size_t>(helper.BytesReceived() + helper.BytesSent());
+      },
+  };
+  constexpr int kKinds = 4;
+  const int runs =
+      static_cast<int>(std::clamp<size_t>(20000 / std::max<size_t>(rows, 1), 20, 2000));
+  constexpr int kBatches = 15;
+  std::vector<double> times[kKinds];
+  for (const auto& run : measured) {
+    MicrosecondsPerRun(run, runs / 4 + 1);  // warm caches and buffers
+  }
+  for (int batch = 0; batch < kBatches; ++batch) {
+    for (int kind = 0; kind < kKinds; ++kind) {
+      times[kind].push_back(MicrosecondsPerRun(measured[kind], runs));
+    }
+  }
+  const double bare_us = Median(times[0]);
+  const double mnl_us = Median(times[1]);
+  const double source_us = Median(times[2]);
+  const double helper_us = Median(times[3]);
+  rows = table.rows.size();
+  std::printf(
+      "rows=%zu  bare dump %.1f us (%.2f us/row)  libmnl %.1f us (x%.2f)  source %.1f us "
+      "(x%.2f)  CIpHelper %.1f us (x%.2f)  cold CIpHelper %.0f us  [%d runs x %d batches, "
+      "median]\n",
+      rows, bare_us, bare_us / static_cast<double>(std::max<size_t>(rows, 1)), mnl_us,
+      mnl_us / bare_us, source_us, source_us / bare_us, helper_us, helper_us / bare_us, cold, runs,
+      kBatches);
+  std::printf("speed queries by the source: %llu over %d snapshots\n",
+              static_cast<unsigned long long>(source.details().speed_queries()),
+              kBatches * runs + runs / 4 + 1);
+  return sink == 0 ? 1 : 0;
+}

@@ -1,0 +1,74 @@
+// Facts about links that the link dump does not carry: whether an Ethernet-typed link is
+// wireless (sysfs) and its speed (ethtool). Both cost system calls per link, so both are
+// remembered between snapshots:
+// - wireless-ness per ifindex and name, for as long as a link with that index and name
+//   exists (a link never turns wireless; a new link or a renamed one is looked at afresh);
+// - the speed per link, until its carrier state, its up/down state, its operational state or
+//   its count of carrier changes moves (a renegotiated speed always comes with a carrier
+//   change), and at the latest after kSpeedLifetime (for the few drivers that change a
+//   speed silently, e.g. a bond gaining a member). Lifetimes are staggered over the links so
+//   that a large table does not ask for every speed in the same snapshot.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <unordered_map>
+
+#include "link_reply_parser.h"
+#include "link_row.h"
+#include "system_calls.h"
+
+struct ifreq;
+
+namespace tidewatch::stats::netlink {
+
+class LinkDetails {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kSpeedLifetime{5000};
+  static constexpr std::chrono::milliseconds kLifetimeStagger{250};  // times ifindex % 8
+
+  explicit LinkDetails(SystemCalls& calls) : calls_(calls) {}
+  ~LinkDetails();
+  LinkDetails(const LinkDetails&) = delete;
+  LinkDetails& operator=(const LinkDetails&) = delete;
+
+  // Brackets one snapshot: links not looked up in between are forgotten at its end.
+  void BeginSnapshot(Clock::time_point now);
+  LinkFacts Lookup(const LinkAttributes& link);
+  void EndSnapshot();
+
+  // How many ethtool queries and sysfs lookups have been made; for tests and measurements.
+  uint64_t speed_queries() const { return speed_queries_; }
+  uint64_t wireless_lookups() const { return wireless_lookups_; }
+
+ private:
+  struct Entry {
+    uint64_t generation = 0;
+    uint8_t name_length = 0;
+    std::array<uint8_t, LinkAttributes::kMaxName> name{};
+    bool wireless = false;
+    bool has_speed = false;  // whether `speed` answers for the state below
+    uint32_t speed = 0;
+    uint32_t speed_flags = 0;
+    uint8_t speed_oper_state = 0;
+    uint32_t speed_carrier_changes = 0;
+    Clock::time_point speed_expiry;
+  };
+
+  bool IsWireless(const LinkAttributes& link);
+  uint32_t QuerySpeed(const LinkAttributes& link);
+  bool QueryLinkSettings(::ifreq& request, uint32_t& megabits);
+  bool QueryLegacySettings(::ifreq& request, uint32_t& megabits);
+
+  SystemCalls& calls_;
+  std::unordered_map<uint32_t, Entry> entries_;
+  uint64_t generation_ = 0;
+  Clock::time_point now_;
+  int ioctl_fd_ = -1;
+  int8_t link_mode_words_ = 0;  // learnt from the kernel at the first ETHTOOL_GLINKSETTINGS
+  uint64_t speed_queries_ = 0;
+  uint64_t wireless_lookups_ = 0;
+};
+
+}  // namespace tidewatch::stats::netlink

@@ -1,0 +1,154 @@
+#include "link_row.h"
+
+#include <linux/ethtool.h>
+#include <linux/if.h>
+#include <linux/if_arp.h>
+
+#include <algorithm>
+#include <span>
+
+#include "utf8_name.h"
+
+namespace tidewatch::stats::netlink {
+
+namespace {
+
+// IANA ifType numbers.
+constexpr uint32_t kTypeOther = 1;
+constexpr uint32_t kTypeEthernet = 6;
+constexpr uint32_t kTypeTokenRing = 9;
+constexpr uint32_t kTypeFddi = 15;
+constexpr uint32_t kTypePpp = 23;
+constexpr uint32_t kTypeLoopback = 24;
+constexpr uint32_t kTypeSlip = 28;
+constexpr uint32_t kTypeIeee80211 = 71;
+constexpr uint32_t kTypeTunnel = 131;
+
+constexpr uint32_t kOperNonOperational = 0;
+constexpr uint32_t kOperDisconnected = 2;
+constexpr uint32_t kOperConnecting = 3;
+constexpr uint32_t kOperOperational = 5;
+
+constexpr uint32_t Low32(uint64_t value) {
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+uint32_t InterfaceTypeOf(uint16_t arp_type, bool wireless) {
+  switch (arp_type) {
+    case ARPHRD_ETHER:
+      // The kernel reports 802.11 stations as Ethernet; only the device type tells them apart.
+      return wireless ? kTypeIeee80211 : kTypeEthernet;
+    case ARPHRD_IEEE80211:
+    case ARPHRD_IEEE80211_PRISM:
+    case ARPHRD_IEEE80211_RADIOTAP:
+      return kTypeIeee80211;  // wireless links in monitor mode
+    case ARPHRD_LOOPBACK:
+      return kTypeLoopback;
+    case ARPHRD_PPP:
+      return kTypePpp;
+    case ARPHRD_SLIP:
+    case ARPHRD_CSLIP:
+    case ARPHRD_SLIP6:
+    case ARPHRD_CSLIP6:
+      return kTypeSlip;
+    case ARPHRD_IEEE802_TR:
+      return kTypeTokenRing;
+    case ARPHRD_FDDI:
+      return kTypeFddi;
+    case ARPHRD_TUNNEL:
+    case ARPHRD_TUNNEL6:
+    case ARPHRD_IPGRE:
+    case ARPHRD_IP6GRE:
+    case ARPHRD_SIT:
+    case ARPHRD_IPDDP:
+    case ARPHRD_NONE:  // tun and WireGuard links: IP inside some other transport
+      return kTypeTunnel;
+    default:
+      return kTypeOther;
+  }
+}
+
+// Linux tells operational state by RFC 2863 IF_OPER_* and the IFF_* flags; the platform's
+// codes are coarser:
+//   administratively down (no IFF_UP)            -> 0 non-operational, whatever the state
+//   IF_OPER_UP                                   -> 5 operational
+//   IF_OPER_UNKNOWN with IFF_RUNNING             -> 5 (loopback and many virtual links, which
+//                                                    never report a state, say this)
+//   IF_OPER_UNKNOWN without IFF_RUNNING          -> 2 disconnected
+//   IF_OPER_DORMANT, IF_OPER_TESTING             -> 3 connecting: up, waiting for something
+//                                                    (802.1X, a test) before it passes traffic
+//   IF_OPER_DOWN, LOWERLAYERDOWN, NOTPRESENT     -> 2 disconnected
+// 1 (unreachable) and 4 (connected, for dial-up links) have no Linux counterpart.
+uint32_t OperationalStatusOf(uint32_t flags, uint8_t oper_state) {
+  if (!(flags & IFF_UP)) {
+    return kOperNonOperational;
+  }
+  switch (oper_state) {
+    case IF_OPER_UP:
+      return kOperOperational;
+    case IF_OPER_UNKNOWN:
+      return flags & IFF_RUNNING ? kOperOperational : kOperDisconnected;
+    case IF_OPER_DORMANT:
+    case IF_OPER_TESTING:
+      return kOperConnecting;
+    default:
+      return kOperDisconnected;
+  }
+}
+
+uint32_t SpeedFromMegabits(uint32_t megabits) {
+  if (megabits == static_cast<uint32_t>(SPEED_UNKNOWN)) {
+    return 0;
+  }
+  const uint64_t bits = uint64_t{megabits} * 1'000'000u;
+  return bits > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bits);
+}
+
+bool CanHaveSpeed(const LinkAttributes& link) {
+  constexpr uint32_t kUpWithCarrier = IFF_UP | IFF_LOWER_UP;
+  return link.arp_type == ARPHRD_ETHER && (link.flags & kUpWithCarrier) == kUpWithCarrier;
+}
+
+void FillRow(const LinkAttributes& link, const LinkFacts& facts, IfRow& row) {
+  row = IfRow{};
+  const std::span<const uint8_t> name(link.name.data(), link.name_length);
+  DecodeUtf8(name, row.wszName);
+  row.dwIndex = link.index;
+  row.dwType = InterfaceTypeOf(link.arp_type, facts.wireless);
+  row.dwMtu = link.mtu;
+  row.dwSpeed = facts.speed;
+  row.dwPhysAddrLen = std::min<uint32_t>(link.address_length, LinkAttributes::kMaxAddress);
+  std::copy_n(link.address.begin(), row.dwPhysAddrLen, row.bPhysAddr.begin());
+  row.dwAdminStatus = link.flags & IFF_UP ? 1 : 2;
+  row.dwOperStatus = OperationalStatusOf(link.flags, link.oper_state);
+  // dwLastChange stays 0: Linux keeps no time of the last change.
+
+  // A 32-bit counter of the platform would read the low half of the kernel's 64-bit one.
+  const LinkCounters& counters = link.counters;
+  row.dwInOctets = Low32(counters.rx_bytes);
+  // The kernel counts received packets and, among them, multicast ones (broadcast included
+  // by most drivers); unicast is the difference.
+  row.dwInUcastPkts = Low32(counters.rx_packets - counters.multicast);
+  row.dwInNUcastPkts = Low32(counters.multicast);
+  row.dwInDiscards = Low32(counters.rx_dropped);
+  row.dwInErrors = Low32(counters.rx_errors);
+  // Packets no protocol handler took: the nearest Linux has to "unknown protocol".
+  row.dwInUnknownProtos = Low32(counters.rx_nohandler);
+  row.dwOutOctets = Low32(counters.tx_bytes);
+  row.dwOutUcastPkts = Low32(counters.tx_packets);
+  // dwOutNUcastPkts stays 0: sent multicast is not counted apart.
+  row.dwOutDiscards = Low32(counters.tx_dropped);
+  row.dwOutErrors = Low32(counters.tx_errors);
+  row.dwOutQLen = link.tx_queue_length;
+
+  // The description is the alias an administrator gave the link, else its name; its bytes
+  // are passed on as they are, to be read in the locale's character set.
+  const std::span<const uint8_t> description =
+      link.alias_length > 0 ? std::span<const uint8_t>(link.alias.data(), link.alias_length) : name;
+  std::copy(description.begin(), description.end(), row.bDescr.begin());
+  row.dwDescrLen = static_cast<uint32_t>(description.size());
+}
+
+}  // namespace tidewatch::stats::netlink

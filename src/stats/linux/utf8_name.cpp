@@ -1,0 +1,81 @@
+#include "utf8_name.h"
+
+namespace tidewatch::stats::netlink {
+
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+
+struct LeadByte {
+  int continuation_count;  // -1: not a lead byte
+  uint8_t second_low;      // the second byte's range narrows to rule out overlong forms,
+  uint8_t second_high;     // surrogates and code points above U+10FFFF
+  uint8_t payload_mask;
+};
+
+LeadByte Classify(uint8_t byte) {
+  if (byte >= 0xC2 && byte <= 0xDF)
+    return {1, 0x80, 0xBF, 0x1F};
+  if (byte == 0xE0)
+    return {2, 0xA0, 0xBF, 0x0F};
+  if (byte == 0xED)
+    return {2, 0x80, 0x9F, 0x0F};
+  if (byte >= 0xE1 && byte <= 0xEF)
+    return {2, 0x80, 0xBF, 0x0F};
+  if (byte == 0xF0)
+    return {3, 0x90, 0xBF, 0x07};
+  if (byte >= 0xF1 && byte <= 0xF3)
+    return {3, 0x80, 0xBF, 0x07};
+  if (byte == 0xF4)
+    return {3, 0x80, 0x8F, 0x07};
+  return {-1, 0, 0, 0};
+}
+
+}  // namespace
+
+size_t DecodeUtf8(std::span<const uint8_t> bytes, std::span<char16_t> out) {
+  size_t written = 0;
+  size_t at = 0;
+  while (at < bytes.size() && written < out.size()) {
+    const uint8_t lead = bytes[at];
+    if (lead < 0x80) {
+      out[written++] = lead;
+      ++at;
+      continue;
+    }
+    const LeadByte kind = Classify(lead);
+    if (kind.continuation_count < 0) {
+      out[written++] = kReplacement;
+      ++at;
+      continue;
+    }
+    char32_t code_point = lead & kind.payload_mask;
+    size_t next = at + 1;
+    bool complete = true;
+    for (int k = 0; k < kind.continuation_count; ++k, ++next) {
+      const uint8_t low = k == 0 ? kind.second_low : uint8_t{0x80};
+      const uint8_t high = k == 0 ? kind.second_high : uint8_t{0xBF};
+      if (next >= bytes.size() || bytes[next] < low || bytes[next] > high) {
+        complete = false;
+        break;
+      }
+      code_point = (code_point << 6) | (bytes[next] & 0x3Fu);
+    }
+    if (!complete) {
+      out[written++] = kReplacement;
+    } else if (code_point > 0xFFFF) {
+      if (written + 2 > out.size()) {
+        break;
+      }
+      const char32_t offset = code_point - 0x10000;
+      out[written++] = static_cast<char16_t>(0xD800 + (offset >> 10));
+      out[written++] = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+    } else {
+      out[written++] = static_cast<char16_t>(code_point);
+    }
+    at = next;
+  }
+  return written;
+}
+
+}  // namespace tidewatch::stats::netlink

@@ -1,0 +1,131 @@
+// Builds rtnetlink link-dump replies byte by byte, the way the kernel lays them out, so that
+// tests can feed the parser exact buffers and then break them in one chosen place.
+#pragma once
+
+#include <linux/if.h>
+#include <linux/if_arp.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tidewatch::stats::netlink::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+template <typename T>
+Bytes BytesOf(const T& value) {
+  Bytes bytes(sizeof value);
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+
+inline Bytes StringZ(const std::string& text) {
+  Bytes bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
+inline void PadTo4(Bytes& bytes) {
+  while (bytes.size() % 4 != 0) {
+    bytes.push_back(0);
+  }
+}
+
+inline void AppendAttribute(Bytes& out, uint16_t type, std::span<const uint8_t> payload) {
+  rtattr header{};
+  header.rta_len = static_cast<uint16_t>(RTA_LENGTH(payload.size()));
+  header.rta_type = type;
+  const Bytes head = BytesOf(header);
+  out.insert(out.end(), head.begin(), head.end());
+  out.insert(out.end(), payload.begin(), payload.end());
+  PadTo4(out);
+}
+
+inline void AppendMessage(Bytes& out, uint16_t type, uint16_t flags, uint32_t sequence,
+                          uint32_t port_id, std::span<const uint8_t> body) {
+  nlmsghdr header{};
+  header.nlmsg_len = static_cast<uint32_t>(NLMSG_LENGTH(body.size()));
+  header.nlmsg_type = type;
+  header.nlmsg_flags = flags;
+  header.nlmsg_seq = sequence;
+  header.nlmsg_pid = port_id;
+  const Bytes head = BytesOf(header);
+  out.insert(out.end(), head.begin(), head.end());
+  out.insert(out.end(), body.begin(), body.end());
+  PadTo4(out);
+}
+
+inline void AppendDone(Bytes& out, uint32_t sequence, uint32_t port_id, int status = 0) {
+  AppendMessage(out, NLMSG_DONE, NLM_F_MULTI, sequence, port_id, BytesOf(status));
+}
+
+// A link as a test describes it; every field becomes one attribute.
+struct TestLink {
+  int32_t index = 1;
+  uint16_t arp_type = ARPHRD_ETHER;
+  uint32_t flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP | IFF_BROADCAST;
+  std::optional<std::string> name = "eth0";
+  std::optional<std::string> alias{};
+  Bytes address = {0x00, 0x0C, 0x29, 0x3A, 0x4B, 0x5C};
+  uint32_t mtu = 1500;
+  uint32_t tx_queue_length = 1000;
+  uint8_t oper_state = IF_OPER_UP;
+  uint32_t carrier_changes = 1;
+  std::optional<rtnl_link_stats64> stats64 = rtnl_link_stats64{};
+  std::optional<rtnl_link_stats> stats32 = rtnl_link_stats{};
+  bool stats32_first = false;  // the kernel sends IFLA_STATS first; either order must work
+};
+
+inline Bytes LinkBody(const TestLink& link) {
+  ifinfomsg info{};
+  info.ifi_family = AF_UNSPEC;
+  info.ifi_type = link.arp_type;
+  info.ifi_index = link.index;
+  info.ifi_flags = link.flags;
+  Bytes body = BytesOf(info);
+  if (link.name) {
+    AppendAttribute(body, IFLA_IFNAME, StringZ(*link.name));
+  }
+  AppendAttribute(body, IFLA_TXQLEN, BytesOf(link.tx_queue_length));
+  AppendAttribute(body, IFLA_OPERSTATE, BytesOf(link.oper_state));
+  AppendAttribute(body, IFLA_MTU, BytesOf(link.mtu));
+  AppendAttribute(body, IFLA_CARRIER_CHANGES, BytesOf(link.carrier_changes));
+  if (link.alias) {
+    AppendAttribute(body, IFLA_IFALIAS, StringZ(*link.alias));
+  }
+  AppendAttribute(body, IFLA_ADDRESS, link.address);
+  if (link.stats32 && link.stats32_first) {
+    AppendAttribute(body, IFLA_STATS, BytesOf(*link.stats32));
+  }
+  if (link.stats64) {
+    AppendAttribute(body, IFLA_STATS64, BytesOf(*link.stats64));
+  }
+  if (link.stats32 && !link.stats32_first) {
+    AppendAttribute(body, IFLA_STATS, BytesOf(*link.stats32));
+  }
+  return body;
+}
+
+inline void AppendLink(Bytes& out, const TestLink& link, uint32_t sequence, uint32_t port_id,
+                       uint16_t flags = NLM_F_MULTI) {
+  AppendMessage(out, RTM_NEWLINK, flags, sequence, port_id, LinkBody(link));
+}
+
+// One datagram with every link and the end of the dump.
+inline Bytes DumpDatagram(std::span<const TestLink> links, uint32_t sequence, uint32_t port_id) {
+  Bytes out;
+  for (const TestLink& link : links) {
+    AppendLink(out, link, sequence, port_id);
+  }
+  AppendDone(out, sequence, port_id);
+  return out;
+}
+
+}  // namespace tidewatch::stats::netlink::testing

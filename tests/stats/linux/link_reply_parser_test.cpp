@@ -1,0 +1,337 @@
+#include "linux/link_reply_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "link_reply_builder.h"
+
+namespace tidewatch::stats::netlink::testing {
+namespace {
+
+constexpr uint32_t kSeq = 7;
+constexpr uint32_t kPort = 4242;
+
+DatagramResult Parse(const Bytes& datagram, std::vector<LinkAttributes>& links) {
+  return ParseLinkDatagram(datagram, kSeq, kPort, links);
+}
+
+TEST(LinkReplyParser, ReadsEveryAttributeOfEveryLink) {
+  TestLink lo{.index = 1,
+              .arp_type = ARPHRD_LOOPBACK,
+              .flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING,
+              .name = "lo",
+              .address = Bytes(6, 0),
+              .mtu = 65536,
+              .oper_state = IF_OPER_UNKNOWN};
+  TestLink eth{.index = 7, .name = "enp3s0", .alias = "Uplink", .tx_queue_length = 77};
+  eth.stats64->rx_bytes = 123456;
+  eth.stats64->multicast = 3;
+  eth.stats64->rx_nohandler = 9;
+  const std::vector<TestLink> table = {lo, eth};
+
+  std::vector<LinkAttributes> links;
+  ASSERT_EQ(Parse(DumpDatagram(table, kSeq, kPort), links), DatagramResult::kDone);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].index, 1u);
+  EXPECT_EQ(links[0].arp_type, ARPHRD_LOOPBACK);
+  EXPECT_EQ(std::string(links[0].name.begin(), links[0].name.begin() + links[0].name_length), "lo");
+  EXPECT_EQ(links[0].mtu, 65536u);
+  EXPECT_EQ(links[0].oper_state, IF_OPER_UNKNOWN);
+  EXPECT_EQ(links[0].alias_length, 0u);
+  EXPECT_EQ(links[1].index, 7u);
+  EXPECT_EQ(links[1].flags, eth.flags);
+  EXPECT_EQ(links[1].tx_queue_length, 77u);
+  EXPECT_EQ(std::string(links[1].alias.begin(), links[1].alias.begin() + links[1].alias_length),
+            "Uplink");
+  EXPECT_EQ(links[1].address_length, 6u);
+  EXPECT_EQ(links[1].address[3], 0x3A);
+  EXPECT_TRUE(links[1].has_carrier_changes);
+  EXPECT_EQ(links[1].counters.rx_bytes, 123456u);
+  EXPECT_EQ(links[1].counters.multicast, 3u);
+  EXPECT_EQ(links[1].counters.rx_nohandler, 9u);
+}
+
+TEST(LinkReplyParser, DumpSpreadOverDatagramsEndsAtDone) {
+  std::vector<LinkAttributes> links;
+  Bytes first;
+  AppendLink(first, TestLink{.index = 1, .name = "a"}, kSeq, kPort);
+  AppendLink(first, TestLink{.index = 2, .name = "b"}, kSeq, kPort);
+  Bytes second;
+  AppendLink(second, TestLink{.index = 3, .name = "c"}, kSeq, kPort);
+  Bytes last;
+  AppendDone(last, kSeq, kPort);
+  EXPECT_EQ(Parse(first, links), DatagramResult::kMore);
+  EXPECT_EQ(Parse(second, links), DatagramResult::kMore);
+  EXPECT_EQ(Parse(last, links), DatagramResult::kDone);
+  ASSERT_EQ(links.size(), 3u);
+  EXPECT_EQ(links[2].index, 3u);
+}
+
+// Offsets into a datagram of one link message followed by NLMSG_DONE.
+constexpr size_t kLenOffset = 0;
+constexpr size_t kTypeOffset = 4;
+constexpr size_t kFirstAttribute = NLMSG_HDRLEN + NLMSG_ALIGN(sizeof(ifinfomsg));
+
+template <typename T>
+void Poke(Bytes& bytes, size_t offset, T value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+struct BrokenReply {
+  const char* what;
+  std::function<Bytes()> build;
+};
+
+Bytes GoodLink(uint32_t seq = kSeq, uint32_t port = kPort, uint16_t flags = NLM_F_MULTI) {
+  Bytes out;
+  AppendLink(out, TestLink{}, seq, port, flags);
+  return out;
+}
+
+Bytes WithDone(Bytes bytes) {
+  AppendDone(bytes, kSeq, kPort);
+  return bytes;
+}
+
+Bytes LinkWithAttribute(uint16_t type, const Bytes& payload, TestLink link = TestLink{}) {
+  Bytes body = LinkBody(link);
+  AppendAttribute(body, type, payload);
+  Bytes out;
+  AppendMessage(out, RTM_NEWLINK, NLM_F_MULTI, kSeq, kPort, body);
+  return WithDone(out);
+}
+
+const BrokenReply kBrokenReplies[] = {
+    {"empty datagram", [] { return Bytes{}; }},
+    {"nlmsg_len below the header",
+     [] {
+       Bytes b = WithDone(GoodLink());
+       Poke<uint32_t>(b, kLenOffset, 8);
+       return b;
+     }},
+    {"nlmsg_len beyond the datagram",
+     [] {
+       Bytes b = GoodLink();
+       Poke<uint32_t>(b, kLenOffset, static_cast<uint32_t>(b.size() + 4));
+       return b;
+     }},
+    {"datagram cut inside a message",
+     [] {
+       Bytes b = WithDone(GoodLink());
+       b.resize(40);
+       return b;
+     }},
+    {"leftover bytes after the last message",
+     [] {
+       Bytes b = GoodLink();
+       b.insert(b.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+       return b;
+     }},
+    {"wrong sequence number", [] { return WithDone(GoodLink(kSeq + 1)); }},
+    {"wrong port id", [] { return WithDone(GoodLink(kSeq, kPort + 1)); }},
+    {"NLM_F_DUMP_INTR",
+     [] { return WithDone(GoodLink(kSeq, kPort, NLM_F_MULTI | NLM_F_DUMP_INTR)); }},
+    {"NLM_F_DUMP_INTR on NLMSG_DONE",
+     [] {
+       Bytes b = GoodLink();
+       AppendMessage(b, NLMSG_DONE, NLM_F_MULTI | NLM_F_DUMP_INTR, kSeq, kPort, BytesOf(0));
+       return b;
+     }},
+    {"NLMSG_ERROR reply",
+     [] {
+       nlmsgerr error{};
+       error.error = -EBUSY;
+       Bytes b;
+       AppendMessage(b, NLMSG_ERROR, 0, kSeq, kPort, BytesOf(error));
+       return b;
+     }},
+    {"NLMSG_ERROR after a link",
+     [] {
+       Bytes b = GoodLink();
+       AppendMessage(b, NLMSG_ERROR, 0, kSeq, kPort, BytesOf(nlmsgerr{}));
+       return b;
+     }},
+    {"NLMSG_OVERRUN",
+     [] {
+       Bytes b;
+       AppendMessage(b, NLMSG_OVERRUN, 0, kSeq, kPort, {});
+       return b;
+     }},
+    {"NLMSG_DONE with an error status",
+     [] {
+       Bytes b = GoodLink();
+       AppendDone(b, kSeq, kPort, -EMSGSIZE);
+       return b;
+     }},
+    {"a message after NLMSG_DONE",
+     [] {
+       Bytes b = WithDone(GoodLink());
+       AppendLink(b, TestLink{}, kSeq, kPort);
+       return b;
+     }},
+    {"a message type no link dump sends",
+     [] {
+       Bytes b = GoodLink();
+       Poke<uint16_t>(b, kTypeOffset, RTM_NEWADDR);
+       return WithDone(b);
+     }},
+    {"ifinfomsg cut short",
+     [] {
+       Bytes b;
+       AppendMessage(b, RTM_NEWLINK, NLM_F_MULTI, kSeq, kPort, Bytes(8, 0));
+       return WithDone(b);
+     }},
+    {"rta_len below the attribute header",
+     [] {
+       Bytes b = WithDone(GoodLink());
+       Poke<uint16_t>(b, kFirstAttribute, 2);
+       return b;
+     }},
+    {"rta_len beyond its message",
+     [] {
+       Bytes b = GoodLink();
+       Poke<uint16_t>(b, kFirstAttribute, static_cast<uint16_t>(b.size()));
+       return WithDone(b);
+     }},
+    {"attribute header cut by the message end",
+     [] {
+       Bytes body = LinkBody(TestLink{});
+       body.insert(body.end(), {8, 0});  // half an rtattr
+       Bytes b;
+       AppendMessage(b, RTM_NEWLINK, NLM_F_MULTI, kSeq, kPort, body);
+       return WithDone(b);
+     }},
+    {"missing IFLA_IFNAME",
+     [] {
+       Bytes b;
+       AppendLink(b, TestLink{.name = std::nullopt}, kSeq, kPort);
+       return WithDone(b);
+     }},
+    {"empty IFLA_IFNAME", [] { return LinkWithAttribute(IFLA_IFNAME, Bytes{0}); }},
+    {"IFLA_IFNAME longer than any link name",
+     [] { return LinkWithAttribute(IFLA_IFNAME, StringZ("sixteen-letters!")); }},
+    {"IFLA_MTU shorter than 32 bits",
+     [] {
+       return LinkWithAttribute(IFLA_MTU, Bytes{1, 2});
+     }},
+    {"IFLA_TXQLEN shorter than 32 bits", [] { return LinkWithAttribute(IFLA_TXQLEN, Bytes{1}); }},
+    {"IFLA_OPERSTATE empty", [] { return LinkWithAttribute(IFLA_OPERSTATE, Bytes{}); }},
+    {"IFLA_STATS64 too short for the counters",
+     [] { return LinkWithAttribute(IFLA_STATS64, Bytes(64, 0)); }},
+    {"IFLA_STATS too short for the counters",
+     [] {
+       return LinkWithAttribute(IFLA_STATS, Bytes(32, 0),
+                                TestLink{.stats64 = std::nullopt, .stats32 = std::nullopt});
+     }},
+};
+
+TEST(LinkReplyParser, BrokenRepliesFail) {
+  for (const BrokenReply& reply : kBrokenReplies) {
+    SCOPED_TRACE(reply.what);
+    std::vector<LinkAttributes> links;
+    EXPECT_EQ(Parse(reply.build(), links), DatagramResult::kFailed);
+  }
+}
+
+TEST(LinkReplyParser, BrokenRepliesFailWhereverTheyAreCut) {
+  // Every prefix of a good datagram ends either at a message boundary (kMore) or inside a
+  // message (kFailed); none is read outside its bytes (the sanitizer build checks that).
+  const std::vector<TestLink> table = {TestLink{.index = 1}, TestLink{.index = 2, .alias = "x"}};
+  const Bytes good = DumpDatagram(table, kSeq, kPort);
+  const size_t first_end = NLMSG_ALIGN(NLMSG_LENGTH(LinkBody(table[0]).size()));
+  const size_t second_end = first_end + NLMSG_ALIGN(NLMSG_LENGTH(LinkBody(table[1]).size()));
+  for (size_t size = 1; size < good.size(); ++size) {
+    SCOPED_TRACE(size);
+    std::vector<LinkAttributes> links;
+    const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    const bool boundary = size == first_end || size == second_end;
+    EXPECT_EQ(Parse(cut, links), boundary ? DatagramResult::kMore : DatagramResult::kFailed);
+  }
+}
+
+TEST(LinkReplyParser, ToleratesWhatTheKernelMaySend) {
+  // An unknown attribute, a NOOP message and a DONE without status word are all fine.
+  Bytes body = LinkBody(TestLink{});
+  AppendAttribute(body, 0x7FF0, Bytes{1, 2, 3});
+  Bytes b;
+  AppendMessage(b, NLMSG_NOOP, 0, kSeq, kPort, {});
+  AppendMessage(b, RTM_NEWLINK, NLM_F_MULTI, kSeq, kPort, body);
+  AppendMessage(b, NLMSG_DONE, NLM_F_MULTI, kSeq, kPort, {});
+  std::vector<LinkAttributes> links;
+  EXPECT_EQ(Parse(b, links), DatagramResult::kDone);
+  EXPECT_EQ(links.size(), 1u);
+}
+
+TEST(LinkReplyParser, HardwareAddressKeepsAtMostEightBytes) {
+  const Bytes infiniband(20, 0xAB);
+  TestLink link{.address = infiniband};
+  link.address[7] = 0x07;
+  link.address[8] = 0x08;
+  std::vector<LinkAttributes> links;
+  ASSERT_EQ(Parse(DumpDatagram(std::vector{link}, kSeq, kPort), links), DatagramResult::kDone);
+  EXPECT_EQ(links[0].address_length, 20u);
+  EXPECT_EQ(links[0].address[7], 0x07);
+}
+
+TEST(LinkReplyParser, SixtyFourBitCountersWinOverThirtyTwoInEitherOrder) {
+  for (const bool stats32_first : {false, true}) {
+    SCOPED_TRACE(stats32_first);
+    TestLink link{.stats32_first = stats32_first};
+    link.stats64->rx_bytes = 0x1'2345'6789ull;
+    link.stats64->tx_packets = 0xFFFF'FFFF'FFFF'FFFFull;
+    link.stats32->rx_bytes = 1;
+    link.stats32->tx_packets = 2;
+    std::vector<LinkAttributes> links;
+    ASSERT_EQ(Parse(DumpDatagram(std::vector{link}, kSeq, kPort), links), DatagramResult::kDone);
+    EXPECT_EQ(links[0].counters.rx_bytes, 0x1'2345'6789ull);
+    EXPECT_EQ(links[0].counters.tx_packets, 0xFFFF'FFFF'FFFF'FFFFull);
+  }
+}
+
+TEST(LinkReplyParser, ThirtyTwoBitCountersWhenNoSixtyFourBitOnes) {
+  TestLink link{.stats64 = std::nullopt};
+  link.stats32->rx_bytes = 4000000000u;
+  link.stats32->tx_dropped = 5;
+  link.stats32->multicast = 6;
+  link.stats32->rx_nohandler = 7;
+  std::vector<LinkAttributes> links;
+  ASSERT_EQ(Parse(DumpDatagram(std::vector{link}, kSeq, kPort), links), DatagramResult::kDone);
+  EXPECT_TRUE(links[0].has_counters);
+  EXPECT_EQ(links[0].counters.rx_bytes, 4000000000u);
+  EXPECT_EQ(links[0].counters.tx_dropped, 5u);
+  EXPECT_EQ(links[0].counters.multicast, 6u);
+  EXPECT_EQ(links[0].counters.rx_nohandler, 7u);
+}
+
+TEST(LinkReplyParser, OlderCounterSetsWithoutNoHandlerReadAsZero) {
+  // Kernels before rx_nohandler sent 23 fields; the counter is then simply not offered.
+  Bytes stats(23 * 8, 0);
+  const uint64_t rx_bytes = 99;
+  std::memcpy(stats.data() + 2 * 8, &rx_bytes, 8);
+  TestLink link{.stats64 = std::nullopt, .stats32 = std::nullopt};
+  Bytes body = LinkBody(link);
+  AppendAttribute(body, IFLA_STATS64, stats);
+  Bytes b;
+  AppendMessage(b, RTM_NEWLINK, NLM_F_MULTI, kSeq, kPort, body);
+  AppendDone(b, kSeq, kPort);
+  std::vector<LinkAttributes> links;
+  ASSERT_EQ(Parse(b, links), DatagramResult::kDone);
+  EXPECT_EQ(links[0].counters.rx_bytes, 99u);
+  EXPECT_EQ(links[0].counters.rx_nohandler, 0u);
+}
+
+TEST(LinkReplyParser, AliasOfFullLengthAndEmptyAlias) {
+  const std::string longest(255, 'd');
+  std::vector<LinkAttributes> links;
+  ASSERT_EQ(Parse(DumpDatagram(std::vector{TestLink{.alias = longest}, TestLink{.alias = ""}}, kSeq,
+                               kPort),
+                  links),
+            DatagramResult::kDone);
+  EXPECT_EQ(links[0].alias_length, 255u);
+  EXPECT_EQ(links[1].alias_length, 0u);
+}
+
+}  // namespace
+}  // namespace tidewatch::stats::netlink::testing

@@ -1,0 +1,193 @@
+#include "linux/link_row.h"
+
+#include <gtest/gtest.h>
+#include <linux/ethtool.h>
+#include <linux/if.h>
+#include <linux/if_arp.h>
+
+#include <string>
+
+#include "linux/utf8_name.h"
+
+namespace tidewatch::stats::netlink {
+namespace {
+
+TEST(InterfaceTypeOf, MapsKernelLinkTypesToIanaTypes) {
+  struct Case {
+    uint16_t arp_type;
+    bool wireless;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {ARPHRD_ETHER, false, 6},      {ARPHRD_ETHER, true, 71},
+      {ARPHRD_LOOPBACK, false, 24},  {ARPHRD_LOOPBACK, true, 24},
+      {ARPHRD_PPP, false, 23},       {ARPHRD_SLIP, false, 28},
+      {ARPHRD_CSLIP, false, 28},     {ARPHRD_SLIP6, false, 28},
+      {ARPHRD_CSLIP6, false, 28},    {ARPHRD_IEEE802_TR, false, 9},
+      {ARPHRD_FDDI, false, 15},      {ARPHRD_TUNNEL, false, 131},
+      {ARPHRD_TUNNEL6, false, 131},  {ARPHRD_IPGRE, false, 131},
+      {ARPHRD_SIT, false, 131},      {ARPHRD_IP6GRE, false, 131},
+      {ARPHRD_NONE, false, 131},     {ARPHRD_IEEE80211_RADIOTAP, false, 71},
+      {ARPHRD_INFINIBAND, false, 1}, {ARPHRD_CAN, false, 1},
+      {ARPHRD_VOID, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arp_type);
+    EXPECT_EQ(InterfaceTypeOf(c.arp_type, c.wireless), c.expected);
+  }
+}
+
+TEST(OperationalStatusOf, AdminDownWinsThenOperStateDecides) {
+  struct Case {
+    uint32_t flags;
+    uint8_t oper_state;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0, IF_OPER_UP, 0},
+      {IFF_RUNNING, IF_OPER_UNKNOWN, 0},
+      {IFF_UP | IFF_RUNNING, IF_OPER_UP, 5},
+      {IFF_UP | IFF_RUNNING, IF_OPER_UNKNOWN, 5},  // loopback
+      {IFF_UP, IF_OPER_UNKNOWN, 2},
+      {IFF_UP, IF_OPER_DORMANT, 3},
+      {IFF_UP, IF_OPER_TESTING, 3},
+      {IFF_UP, IF_OPER_DOWN, 2},
+      {IFF_UP, IF_OPER_LOWERLAYERDOWN, 2},
+      {IFF_UP, IF_OPER_NOTPRESENT, 2},
+      {IFF_UP, 200, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << "/" << int{c.oper_state});
+    EXPECT_EQ(OperationalStatusOf(c.flags, c.oper_state), c.expected);
+  }
+}
+
+TEST(SpeedFromMegabits, ScalesAndSaturates) {
+  EXPECT_EQ(SpeedFromMegabits(0), 0u);
+  EXPECT_EQ(SpeedFromMegabits(10), 10'000'000u);
+  EXPECT_EQ(SpeedFromMegabits(1000), 1'000'000'000u);
+  EXPECT_EQ(SpeedFromMegabits(4294), 4'294'000'000u);
+  EXPECT_EQ(SpeedFromMegabits(4295), 4'294'967'295u);
+  EXPECT_EQ(SpeedFromMegabits(400'000), 4'294'967'295u);
+  EXPECT_EQ(SpeedFromMegabits(static_cast<uint32_t>(SPEED_UNKNOWN)), 0u);
+}
+
+std::u16string Decode(const std::string& bytes, size_t capacity = 32) {
+  std::u16string out(capacity, u'#');
+  const size_t written =
+      DecodeUtf8({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, out);
+  out.resize(written);
+  return out;
+}
+
+TEST(DecodeUtf8, ValidAndInvalidSequences) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"ascii", "eth0", u"eth0"},
+      {"two-byte", "v\xC3\xA9th", u"v\u00E9th"},
+      {"three-byte", "\xE2\x82\xAC", u"\u20AC"},
+      {"four-byte as a surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"lone continuation byte", "a\x80z", u"a\uFFFDz"},
+      {"byte never valid", "\xFF", u"\uFFFD"},
+      {"sequence cut by the end", "x\xE2\x82", u"x\uFFFD"},
+      {"sequence cut by ascii", "\xE2\x82z", u"\uFFFDz"},
+      {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Decode(c.bytes), c.expected);
+  }
+}
+
+TEST(DecodeUtf8, StopsAtAFullBufferWithoutSplittingAPair) {
+  EXPECT_EQ(Decode("abc", 2), u"ab");
+  EXPECT_EQ(Decode("a\xF0\x9F\x98\x80", 2), u"a");
+}
+
+LinkAttributes Link(const std::string& name) {
+  LinkAttributes link;
+  link.index = 9;
+  link.arp_type = ARPHRD_ETHER;
+  link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+  link.oper_state = IF_OPER_UP;
+  link.name_length = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), link.name.begin());
+  return link;
+}
+
+TEST(FillRow, CountersAreTheLowHalvesOfTheKernelCounters) {
+  LinkAttributes link = Link("eth0");
+  LinkCounters& c = link.counters;
+  c.rx_bytes = 0x5'0000'0010ull;
+  c.rx_packets = 0x1'0000'0005ull;  // the packet counter wrapped, multicast not yet
+  c.multicast = 0x0'FFFF'FFFFull;
+  c.rx_dropped = 0x2'0000'0003ull;
+  c.rx_errors = 4;
+  c.rx_nohandler = 5;
+  c.tx_bytes = 0xFFFF'FFFF'FFFF'FFFFull;
+  c.tx_packets = 6;
+  c.tx_dropped = 7;
+  c.tx_errors = 8;
+  link.tx_queue_length = 1000;
+  IfRow row;
+  FillRow(link, LinkFacts{}, row);
+  EXPECT_EQ(row.dwInOctets, 0x10u);
+  EXPECT_EQ(row.dwInUcastPkts, 6u);  // (2^32 + 5) - (2^32 - 1)
+  EXPECT_EQ(row.dwInNUcastPkts, 0xFFFFFFFFu);
+  EXPECT_EQ(row.dwInDiscards, 3u);
+  EXPECT_EQ(row.dwInErrors, 4u);
+  EXPECT_EQ(row.dwInUnknownProtos, 5u);
+  EXPECT_EQ(row.dwOutOctets, 0xFFFFFFFFu);
+  EXPECT_EQ(row.dwOutUcastPkts, 6u);
+  EXPECT_EQ(row.dwOutNUcastPkts, 0u);
+  EXPECT_EQ(row.dwOutDiscards, 7u);
+  EXPECT_EQ(row.dwOutErrors, 8u);
+  EXPECT_EQ(row.dwOutQLen, 1000u);
+  EXPECT_EQ(row.dwLastChange, 0u);
+}
+
+TEST(FillRow, NamesDescriptionAndAddress) {
+  LinkAttributes link = Link("v\xC3\xA9th\xFF");
+  link.address_length = 20;
+  for (uint8_t i = 0; i < 8; ++i) {
+    link.address[i] = static_cast<uint8_t>(0xA0 + i);
+  }
+  IfRow row;
+  row.wszName.fill(u'#');  // a reused row: everything must be overwritten
+  row.bDescr.fill('#');
+  FillRow(link, LinkFacts{.wireless = true, .speed = 54'000'000}, row);
+  const std::u16string name(row.wszName.data(), row.wszName.size());
+  EXPECT_EQ(name, u"v\u00E9th\uFFFD" + std::u16string(251, u'\0'));
+  EXPECT_EQ(row.dwDescrLen, 6u);  // the name's bytes, not its characters
+  EXPECT_EQ(std::string(row.bDescr.begin(), row.bDescr.begin() + 6), "v\xC3\xA9th\xFF");
+  EXPECT_EQ(row.bDescr[6], 0);
+  EXPECT_EQ(row.dwPhysAddrLen, 8u);
+  EXPECT_EQ(row.bPhysAddr[7], 0xA7);
+  EXPECT_EQ(row.dwType, 71u);
+  EXPECT_EQ(row.dwSpeed, 54'000'000u);
+  EXPECT_EQ(row.dwAdminStatus, 1u);
+  EXPECT_EQ(row.dwOperStatus, 5u);
+
+  const std::string alias = "Uplink \xCE\xA9";
+  link.alias_length = static_cast<uint16_t>(alias.size());
+  std::copy(alias.begin(), alias.end(), link.alias.begin());
+  link.flags = 0;
+  link.address_length = 0;
+  FillRow(link, LinkFacts{}, row);
+  EXPECT_EQ(row.dwDescrLen, alias.size());
+  EXPECT_EQ(std::string(row.bDescr.begin(), row.bDescr.begin() + row.dwDescrLen), alias);
+  EXPECT_EQ(row.dwPhysAddrLen, 0u);
+  EXPECT_EQ(row.dwAdminStatus, 2u);
+  EXPECT_EQ(row.dwOperStatus, 0u);
+}
+
+}  // namespace
+}  // namespace tidewatch::stats::netlink

@@ -1,0 +1,325 @@
+#!/usr/bin/python3
+"""Checks tidewatch-ifdump against the kernel's own view of a known link table.
+
+Builds a network namespace with loopback, veth pairs, ifb links (one table of several hundred),
+chosen MTUs, hardware addresses, aliases and names, some links up and some down; sends known
+traffic over loopback and a veth pair; then compares every record and both totals with
+`ip -s -s -j -d link`, read just before and just after the dump. Counters must lie between the
+two readings, and equal them where they did not move.
+
+Usage: netlink_namespace_test.py IFDUMP. Exits 77 (skipped) when it cannot make a namespace.
+"""
+
+import ctypes
+import fcntl
+import json
+import os
+import signal
+import socket
+import struct
+import subprocess
+import sys
+
+SKIPPED = 77
+BULK_LINKS = 300
+ALIAS_255 = "A" * 200 + "-longest-alias-the-kernel-takes-" + "z" * 23
+
+# Records as the program prints them: 22 properties in declaration order.
+PROPERTIES = [
+    "InterfaceName", "InterfaceIndex", "InterfaceType", "Speed", "AdapterAddress",
+    "AdminStatus", "OperationalStatus", "LastChange", "OctetsReceived",
+    "UnicastPacketsReceived", "MaximumTransmissionUnit", "NonunicastPacketsReceived",
+    "DiscardedIncomingPackets", "IncomingErrors", "UnknownProtocolPackets", "OctetsSent",
+    "UnicastPacketsSent", "NonunicastPacketsSent", "DiscardedOutgoingPackets", "OutgoingErrors",
+    "OutputQueueLength", "InterfaceDescription",
+]
+
+
+def run(*args, **kwargs):
+    return subprocess.run(list(args), check=True, **kwargs)
+
+
+# ---------------------------------------------------------------- outside the namespace
+
+
+def build_table(ns):
+    ip = ["ip", "-n", ns]
+    run(*ip, "link", "set", "lo", "up")
+    # A veth pair with both ends up carries the test traffic and has a speed.
+    run(*ip, "link", "add", "va", "mtu", "1400", "address", "02:00:00:00:0a:01",
+        "type", "veth", "peer", "name", "vb", "mtu", "1400", "address", "02:00:00:00:0b:02")
+    run(*ip, "link", "set", "va", "alias", "Uplink \u03a9 1")
+    run(*ip, "link", "set", "va", "up")
+    run(*ip, "link", "set", "vb", "up")
+    # One end up, its peer down: no carrier.
+    run(*ip, "link", "add", "vc", "address", "00:0a:ff:01:00:00", "txqlen", "77",
+        "type", "veth", "peer", "name", "vd")
+    run(*ip, "link", "set", "vc", "up")
+    run(*ip, "link", "add", "ifb-up", "mtu", "9000", "address", "0a:0b:0c:0d:0e:0f", "type", "ifb")
+    run(*ip, "link", "set", "ifb-up", "up")
+    run(*ip, "link", "add", "ifb-alias", "type", "ifb")
+    run(*ip, "link", "set", "ifb-alias", "alias", ALIAS_255)
+    run(*ip, "link", "add", "v\u00e9-utf8", "type", "ifb")
+    run(*ip, "link", "add", b"bad\xff\xfeutf8", "type", "ifb")
+    run(*ip, "link", "add", "br-empty", "type", "bridge")
+    run(*ip, "link", "set", "br-empty", "up")
+    if os.path.exists("/dev/net/tun"):
+        run(*ip, "tuntap", "add", "tun-none", "mode", "tun")
+    batch = []
+    for i in range(BULK_LINKS):
+        name = f"bulk{i:03d}"
+        batch.append(f"link add {name} mtu {1000 + i} txqlen {i} type ifb")
+        if i % 3 == 0:
+            batch.append(f"link set {name} up")
+        if i % 7 == 0:
+            batch.append(f'link set {name} alias "bulk link {i}"')
+    run(*ip, "-batch", "-", input="\n".join(batch) + "\n", text=True)
+
+
+def main_outside(ifdump):
+    if os.geteuid() != 0:
+        print("SKIPPED: making a network namespace needs root")
+        return SKIPPED
+    ns = f"tidewatch-netlink-{os.getpid()}"
+    made = subprocess.run(["ip", "netns", "add", ns], capture_output=True, text=True)
+    if made.returncode != 0:
+        print(f"SKIPPED: no network namespace: {made.stderr.strip()}")
+        return SKIPPED
+
+    def interrupted(signum, _frame):
+        raise SystemExit(128 + signum)
+
+    signal.signal(signal.SIGTERM, interrupted)
+    signal.signal(signal.SIGINT, interrupted)
+    try:
+        build_table(ns)
+        inner = subprocess.run(["ip", "netns", "exec", ns, "/usr/bin/python3",
+                                os.path.abspath(__file__), "--inside", ifdump])
+        return inner.returncode
+    finally:
+        subprocess.run(["ip", "netns", "del", ns])
+
+
+# ---------------------------------------------------------------- inside the namespace
+
+
+def send_traffic():
+    # Loopback: UDP datagrams of known sizes, each received.
+    receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    receiver.bind(("127.0.0.1", 0))
+    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    for size in range(1, 60):
+        sender.sendto(b"x" * size * 10, receiver.getsockname())
+        receiver.recv(4096)
+    # veth: raw frames from va to vb, unicast and multicast, in an experimental EtherType.
+    raw = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
+    raw.bind(("va", 0))
+    source = bytes.fromhex("020000000a01")
+    for i in range(25):
+        raw.send(bytes.fromhex("020000000b02") + source + b"\x88\xb5" + bytes(46 + i))
+    for i in range(5):
+        raw.send(bytes.fromhex("01005e000001") + source + b"\x88\xb5" + bytes(46 + i))
+
+
+def kernel_links():
+    out = subprocess.run(["ip", "-s", "-s", "-j", "-d", "link"], check=True,
+                         capture_output=True).stdout
+    return json.loads(out.decode("utf-8", "surrogateescape"))
+
+
+def read_ifdump(ifdump):
+    done = subprocess.run([ifdump], capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    assert done.returncode == 0, f"ifdump exited with {done.returncode}"
+    assert done.stderr == b"", f"ifdump wrote to stderr: {done.stderr!r}"
+    lines = done.stdout.decode("utf-8").split("\n")
+    records = []
+    at = 0
+    while lines[at].startswith("record "):
+        assert lines[at] == f"record {len(records) + 1}", lines[at]
+        record = {}
+        for offset, name in enumerate(PROPERTIES, start=1):
+            key, _, value = lines[at + offset].partition("=")
+            assert key == name, f"record {len(records) + 1}: {key!r} where {name!r} belongs"
+            record[key] = value
+        assert lines[at + len(PROPERTIES) + 1] == "", "a record ends with a blank line"
+        records.append(record)
+        at += len(PROPERTIES) + 2
+    totals = dict(line.split("=", 1) for line in lines[at:] if line)
+    assert list(totals) == ["Count", "BytesReceived", "BytesSent"], totals
+    return records, {k: int(v) for k, v in totals.items()}
+
+
+def signed32(value):
+    value &= 0xFFFFFFFF
+    return value - (1 << 32) if value >= 1 << 31 else value
+
+
+def unsigned32(text):
+    return int(text) & 0xFFFFFFFF
+
+
+def ethtool_speed(name):
+    """Mb/s from ETHTOOL_GSET, or None when the driver has none."""
+    command = ctypes.create_string_buffer(struct.pack("I", 1), 44)  # ETHTOOL_GSET, ethtool_cmd
+    request = bytearray(struct.pack("16sP", name, ctypes.addressof(command)).ljust(40, b"\0"))
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        try:
+            fcntl.ioctl(probe.fileno(), 0x8946, request)  # SIOCETHTOOL
+        except OSError:
+            return None
+    raw = command.raw
+    speed = struct.unpack_from("H", raw, 12)[0] | (struct.unpack_from("H", raw, 28)[0] << 16)
+    return None if speed == 0xFFFFFFFF else speed
+
+
+def address_text(address):
+    if not address:
+        return ""
+    octets = [int(part, 16) for part in address.split(":")][:8]
+    return "-".join("00" if b == 0 else f"{b:X}" for b in octets)
+
+
+def expected_static(link):
+    """The properties that do not move with traffic."""
+    name_bytes = link["ifname"].encode("utf-8", "surrogateescape")
+    flags = link["flags"]
+    up = "UP" in flags
+    link_type = link["link_type"]
+    arp_to_iana = {"ether": 6, "loopback": 24, "none": 131, "ppp": 23}
+    speed = 0
+    if link_type == "ether" and up and "LOWER_UP" in flags:
+        megabits = ethtool_speed(name_bytes)
+        if megabits is not None:
+            speed = min(megabits * 1_000_000, 0xFFFFFFFF)
+    state = link["operstate"]
+    if not up:
+        oper = 0
+    elif state in ("UP", "UNKNOWN"):  # UNKNOWN with UP always has IFF_RUNNING
+        oper = 5
+    elif state in ("DORMANT", "TESTING"):
+        oper = 3
+    else:
+        oper = 2
+    description = link.get("ifalias") or link["ifname"]
+    return {
+        "InterfaceName": name_bytes.decode("utf-8", "replace"),
+        "InterfaceIndex": str(link["ifindex"]),
+        "InterfaceType": str(arp_to_iana.get(link_type, 1)),
+        "Speed": str(signed32(speed)),
+        "AdapterAddress": address_text(link.get("address", "") if link_type != "none" else ""),
+        "AdminStatus": "1" if up else "2",
+        "OperationalStatus": str(oper),
+        "LastChange": "0",
+        "MaximumTransmissionUnit": str(link["mtu"]),
+        "NonunicastPacketsSent": "0",
+        "OutputQueueLength": str(link.get("txqlen", 0)),
+        "InterfaceDescription": description.encode("utf-8", "surrogateescape").decode(
+            "utf-8", "replace"),
+    }
+
+
+def counter_ranges(before, after):
+    """(low, high) of each counter property, from the two kernel readings."""
+
+    def reading(link):
+        rx, tx = link["stats64"]["rx"], link["stats64"]["tx"]
+        return {
+            "OctetsReceived": rx["bytes"],
+            "NonunicastPacketsReceived": rx["multicast"],
+            "DiscardedIncomingPackets": rx["dropped"],
+            "IncomingErrors": rx["errors"],
+            "UnknownProtocolPackets": rx.get("nohandler", 0),
+            "OctetsSent": tx["bytes"],
+            "UnicastPacketsSent": tx["packets"],
+            "DiscardedOutgoingPackets": tx["dropped"],
+            "OutgoingErrors": tx["errors"],
+        }, rx["packets"], rx["multicast"]
+
+    low, packets_low, multicast_low = reading(before)
+    high, packets_high, multicast_high = reading(after)
+    ranges = {key: (low[key], high[key]) for key in low}
+    ranges["UnicastPacketsReceived"] = (packets_low - multicast_high, packets_high - multicast_low)
+    return ranges
+
+
+def add_signed32(total, value):
+    # The reader's totals wrap modulo 2^32 as 32-bit counters do, read signed.
+    result = (total + value) & 0xFFFFFFFF
+    return result - (1 << 32) if result & 0x80000000 else result
+
+
+def within_wrapped(value, low, high):
+    """`value`, a wrapped signed total, is one of the sums from `low` to `high`, modulo 2^32."""
+    return (value - low) % (1 << 32) <= high - low
+
+
+def main_inside(ifdump):
+    send_traffic()
+    before = kernel_links()
+    records, totals = read_ifdump(ifdump)
+    after = kernel_links()
+
+    failures = []
+    assert [l["ifindex"] for l in before] == [l["ifindex"] for l in after], "links changed"
+    if len(records) != len(before):
+        print(f"FAIL: {len(records)} records for {len(before)} links")
+        return 1
+    if len(before) < BULK_LINKS + 8:
+        print(f"FAIL: the table has only {len(before)} links")
+        return 1
+    received = sent = 0
+    received_low = received_high = sent_low = sent_high = 0
+    moved = 0
+    for number, (record, link_before, link_after) in enumerate(zip(records, before, after), 1):
+        where = f"record {number} ({link_before['ifname']!r})"
+        for key, value in expected_static(link_before).items():
+            if record[key] != value:
+                failures.append(f"{where}: {key}={record[key]!r}, kernel says {value!r}")
+        for key, (low, high) in counter_ranges(link_before, link_after).items():
+            value = unsigned32(record[key])
+            if low != high:
+                moved += 1
+            if not low <= value <= high:
+                failures.append(f"{where}: {key}={value} outside the kernel's {low}..{high}")
+        received = add_signed32(received, int(record["OctetsReceived"]))
+        sent = add_signed32(sent, int(record["OctetsSent"]))
+        received_low += link_before["stats64"]["rx"]["bytes"]
+        received_high += link_after["stats64"]["rx"]["bytes"]
+        sent_low += link_before["stats64"]["tx"]["bytes"]
+        sent_high += link_after["stats64"]["tx"]["bytes"]
+
+    if totals["Count"] != len(records):
+        failures.append(f"Count={totals['Count']} for {len(records)} records")
+    if totals["BytesReceived"] != received or totals["BytesSent"] != sent:
+        failures.append(f"totals {totals} are not the sums {received}, {sent} of the records")
+    if not within_wrapped(received, received_low, received_high) or not within_wrapped(
+            sent, sent_low, sent_high):
+        failures.append(f"totals {received}, {sent} outside the kernel's "
+                        f"{received_low}..{received_high}, {sent_low}..{sent_high}")
+
+    # The traffic must have shown up where it was sent.
+    by_name = {r["InterfaceName"]: r for r in records}
+    if int(by_name["lo"]["OctetsReceived"]) < sum(range(1, 60)) * 10:
+        failures.append("the loopback traffic is missing")
+    vb = by_name["vb"]
+    if int(vb["UnicastPacketsReceived"]) + int(vb["NonunicastPacketsReceived"]) < 30:
+        failures.append("the veth traffic is missing: " + repr(vb))
+    if by_name["va"]["Speed"] == "0":
+        failures.append("the veth pair that is up reports no speed")
+
+    for failure in failures[:40]:
+        print("FAIL:", failure)
+    if failures:
+        print(f"{len(failures)} differences")
+        return 1
+    print(f"{len(records)} records match the kernel ({moved} counters moved during the dump)")
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--inside":
+        sys.exit(main_inside(sys.argv[2]))
+    if len(sys.argv) != 2:
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(main_outside(sys.argv[1]))
