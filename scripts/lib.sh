@@ -24,6 +24,6 @@ ensure_packages() {
 
 # What building the meter needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libgl-dev libmnl-dev
-                libxcb1-dev fonts-wine)
+                libxcb1-dev fonts-wine qt6-svg-dev)
 
 jobs() { nproc 2>/dev/null || echo 2; }

@@ -1,0 +1,37 @@
+# Checks that a Windows program carries the program icon, all of its sizes, and version data.
+# cmake -DOBJDUMP=<objdump> -DPROGRAM=<exe> -DSIZES=<count> -P check_windows_resources.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} could not read ${PROGRAM}")
+endif()
+string(FIND "${dump}" "The .rsrc Resource Directory section:" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "${PROGRAM} has no resources")
+endif()
+string(SUBSTRING "${dump}" ${start} -1 dump)
+string(REPLACE "\n" ";" lines "${dump}")
+
+# objdump indents the entries of the type, name and language levels by 3, 5 and 7 spaces.
+set(type "")
+set(icons 0)
+set(types "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-f]+   Entry: ID: 0x0*([0-9a-f]+),")
+    set(type ${CMAKE_MATCH_1})
+    list(APPEND types ${type})
+  elseif(line MATCHES "^[0-9a-f]+     Entry: ID: " AND type STREQUAL "3")
+    math(EXPR icons "${icons} + 1")
+  endif()
+endforeach()
+
+# 3: the icon images, e (14): the icon group that names them, 10 (16): version information.
+foreach(wanted 3 e 10)
+  if(NOT wanted IN_LIST types)
+    message(FATAL_ERROR "${PROGRAM}: no resource of type 0x${wanted} (found: ${types})")
+  endif()
+endforeach()
+if(NOT icons EQUAL SIZES)
+  message(FATAL_ERROR "${PROGRAM}: ${icons} icon images, expected ${SIZES}")
+endif()
+message(STATUS "${PROGRAM}: icon with ${icons} images and version information")
