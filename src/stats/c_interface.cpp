@@ -1,1 +1,162 @@
-// Placeholder: being written.
+// Plain storage: no range check, no conversion, no side effect.
+#include "c_interface.h"
+
+#include <utility>
+
+namespace tidewatch::stats {
+
+std::u16string CInterface::InterfaceDescription() const {
+  return interfaceDescription_;
+}
+void CInterface::SetInterfaceDescription(std::u16string strNewValue) {
+  interfaceDescription_ = std::move(strNewValue);
+}
+
+int32_t CInterface::OutputQueueLength() const {
+  return outputQueueLength_;
+}
+void CInterface::SetOutputQueueLength(int32_t lngNewValue) {
+  outputQueueLength_ = lngNewValue;
+}
+
+int32_t CInterface::OutgoingErrors() const {
+  return outgoingErrors_;
+}
+void CInterface::SetOutgoingErrors(int32_t lngNewValue) {
+  outgoingErrors_ = lngNewValue;
+}
+
+int32_t CInterface::DiscardedOutgoingPackets() const {
+  return discardedOutgoingPackets_;
+}
+void CInterface::SetDiscardedOutgoingPackets(int32_t lngNewValue) {
+  discardedOutgoingPackets_ = lngNewValue;
+}
+
+int32_t CInterface::NonunicastPacketsSent() const {
+  return nonunicastPacketsSent_;
+}
+void CInterface::SetNonunicastPacketsSent(int32_t lngNewValue) {
+  nonunicastPacketsSent_ = lngNewValue;
+}
+
+int32_t CInterface::UnicastPacketsSent() const {
+  return unicastPacketsSent_;
+}
+void CInterface::SetUnicastPacketsSent(int32_t lngNewValue) {
+  unicastPacketsSent_ = lngNewValue;
+}
+
+int32_t CInterface::OctetsSent() const {
+  return octetsSent_;
+}
+void CInterface::SetOctetsSent(int32_t lngNewValue) {
+  octetsSent_ = lngNewValue;
+}
+
+int32_t CInterface::UnknownProtocolPackets() const {
+  return unknownProtocolPackets_;
+}
+void CInterface::SetUnknownProtocolPackets(int32_t lngNewValue) {
+  unknownProtocolPackets_ = lngNewValue;
+}
+
+int32_t CInterface::IncomingErrors() const {
+  return incomingErrors_;
+}
+void CInterface::SetIncomingErrors(int32_t lngNewValue) {
+  incomingErrors_ = lngNewValue;
+}
+
+int32_t CInterface::DiscardedIncomingPackets() const {
+  return discardedIncomingPackets_;
+}
+void CInterface::SetDiscardedIncomingPackets(int32_t lngNewValue) {
+  discardedIncomingPackets_ = lngNewValue;
+}
+
+int32_t CInterface::NonunicastPacketsReceived() const {
+  return nonunicastPacketsReceived_;
+}
+void CInterface::SetNonunicastPacketsReceived(int32_t lngNewValue) {
+  nonunicastPacketsReceived_ = lngNewValue;
+}
+
+int32_t CInterface::MaximumTransmissionUnit() const {
+  return maximumTransmissionUnit_;
+}
+void CInterface::SetMaximumTransmissionUnit(int32_t lngNewValue) {
+  maximumTransmissionUnit_ = lngNewValue;
+}
+
+int32_t CInterface::UnicastPacketsReceived() const {
+  return unicastPacketsReceived_;
+}
+void CInterface::SetUnicastPacketsReceived(int32_t lngNewValue) {
+  unicastPacketsReceived_ = lngNewValue;
+}
+
+int32_t CInterface::OctetsReceived() const {
+  return octetsReceived_;
+}
+void CInterface::SetOctetsReceived(int32_t lngNewValue) {
+  octetsReceived_ = lngNewValue;
+}
+
+double CInterface::LastChange() const {
+  return lastChange_;
+}
+void CInterface::SetLastChange(double datNewValue) {
+  lastChange_ = datNewValue;
+}
+
+int32_t CInterface::OperationalStatus() const {
+  return operationalStatus_;
+}
+void CInterface::SetOperationalStatus(int32_t NewValue) {
+  operationalStatus_ = NewValue;
+}
+
+int32_t CInterface::AdminStatus() const {
+  return adminStatus_;
+}
+void CInterface::SetAdminStatus(int32_t NewValue) {
+  adminStatus_ = NewValue;
+}
+
+std::u16string CInterface::AdapterAddress() const {
+  return adapterAddress_;
+}
+void CInterface::SetAdapterAddress(std::u16string strNewValue) {
+  adapterAddress_ = std::move(strNewValue);
+}
+
+int32_t CInterface::Speed() const {
+  return speed_;
+}
+void CInterface::SetSpeed(int32_t lngNewValue) {
+  speed_ = lngNewValue;
+}
+
+int32_t CInterface::InterfaceType() const {
+  return interfaceType_;
+}
+void CInterface::SetInterfaceType(int32_t NewValue) {
+  interfaceType_ = NewValue;
+}
+
+int32_t CInterface::InterfaceIndex() const {
+  return interfaceIndex_;
+}
+void CInterface::SetInterfaceIndex(int32_t lngNewValue) {
+  interfaceIndex_ = lngNewValue;
+}
+
+std::u16string CInterface::InterfaceName() const {
+  return interfaceName_;
+}
+void CInterface::SetInterfaceName(std::u16string strNewValue) {
+  interfaceName_ = std::move(strNewValue);
+}
+
+}  // namespace tidewatch::stats

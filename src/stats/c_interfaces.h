@@ -35,7 +35,8 @@ class CInterfaces {
   void Reserve(size_t count) { items_.reserve(count); }
 
  private:
-  size_t PositionOf(const IndexKey& vntIndexKey) const;  // 0-based; throws
+  // 0-based; throws std::out_of_range naming `operation`.
+  size_t PositionOf(const IndexKey& vntIndexKey, const char* operation) const;
 
   std::vector<std::shared_ptr<CInterface>> items_;
 };

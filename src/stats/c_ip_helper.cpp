@@ -1,1 +1,185 @@
-// Placeholder: being written.
+#include "c_ip_helper.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "code_page.h"
+
+namespace tidewatch::stats {
+
+namespace {
+
+// Both ends of the OLE Automation date: 1 January 100 and the last moment of 31 December 9999.
+constexpr double kOleDateMin = -657434.0;
+constexpr double kOleDateMax = 2958465.99999;
+constexpr size_t kMaxAddressBytes = 8;
+
+// Each step of a read stands alone: one that fails leaves its value as it was and the read goes
+// on with the next.
+template <typename Step>
+void Guarded(Step&& step) noexcept {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
+int32_t Signed(uint32_t value) {
+  return static_cast<int32_t>(value);
+}
+
+// The totals wrap like the platform's own counters rather than stalling at the signed limit.
+int32_t AddWrapping(int32_t total, uint32_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(total) + value);
+}
+
+std::u16string Description(const IfRow& row) {
+  const int32_t length = Signed(row.dwDescrLen);
+  if (length < 0) {
+    return {};
+  }
+  const size_t wanted = std::min(static_cast<size_t>(length), row.bDescr.size());
+  // ASCII bytes are one character each in every code page, so when the characters asked for
+  // are all ASCII they are the first bytes themselves and the rest need not be decoded.
+  const auto ascii_end = std::find_if(row.bDescr.begin(), row.bDescr.begin() + wanted,
+                                      [](uint8_t byte) { return byte >= 0x80; });
+  if (ascii_end == row.bDescr.begin() + wanted) {
+    return std::u16string(row.bDescr.begin(), ascii_end);
+  }
+  std::u16string text = DecodeSystemCodePage(row.bDescr);
+  if (text.size() > static_cast<size_t>(length)) {
+    text.resize(static_cast<size_t>(length));
+  }
+  return text;
+}
+
+std::u16string AdapterAddress(const IfRow& row) {
+  static constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+  const size_t length = std::min(static_cast<size_t>(row.dwPhysAddrLen), kMaxAddressBytes);
+  std::u16string text;
+  text.reserve(3 * length);
+  for (size_t j = 0; j < length; ++j) {
+    const uint8_t byte = row.bPhysAddr[j];
+    if (byte == 0) {
+      text.append(u"00");
+    } else {
+      if (byte >= 0x10) {
+        text.push_back(kHexDigits[byte >> 4]);
+      }
+      text.push_back(kHexDigits[byte & 0xF]);
+    }
+    text.push_back(u'-');
+  }
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+CIpHelper::CIpHelper(std::shared_ptr<NotSupportedNotifier> notifier)
+    : CIpHelper(MakePlatformTableSource(), std::move(notifier)) {}
+
+CIpHelper::CIpHelper(std::unique_ptr<IfTableSource> source,
+                     std::shared_ptr<NotSupportedNotifier> notifier)
+    : source_(std::move(source)), notifier_(std::move(notifier)) {}
+
+void CIpHelper::SetInterfaces(std::shared_ptr<CInterfaces> vData) {
+  current_ = std::move(vData);
+}
+
+std::shared_ptr<CInterfaces> CIpHelper::Interfaces() {
+  current_ = nullptr;
+  current_ = std::make_shared<CInterfaces>();
+  FillInterfaces();
+  return current_;
+}
+
+void CIpHelper::FillInterfaces() {
+  bytesReceived_ = 0;
+  bytesSent_ = 0;
+
+  SnapshotResult result = SnapshotResult::kFailed;
+  Guarded([&] {
+    if (source_) {
+      result = source_->Snapshot(table_);
+    }
+  });
+  if (result == SnapshotResult::kNotSupported) {
+    ShowNotSupportedOnce();
+    return;
+  }
+  if (result != SnapshotResult::kRows) {
+    return;
+  }
+
+  Guarded([&] { current_->Reserve(table_.rows.size()); });
+  for (const IfRow& row : table_.rows) {
+    std::shared_ptr<CInterface> record;
+    Guarded([&] { record = std::make_shared<CInterface>(); });
+    if (record) {
+      FillRecord(row, *record);
+    }
+    // A row counts in the totals even when no record could be made for it.
+    bytesReceived_ = AddWrapping(bytesReceived_, row.dwInOctets);
+    bytesSent_ = AddWrapping(bytesSent_, row.dwOutOctets);
+    if (record) {
+      Guarded([&] { current_->Add(record); });
+    }
+  }
+}
+
+void CIpHelper::FillRecord(const IfRow& row, CInterface& record) const {
+  Guarded([&] { record.SetInterfaceDescription(Description(row)); });
+  if (Signed(row.dwPhysAddrLen) > 0) {
+    Guarded([&] { record.SetAdapterAddress(AdapterAddress(row)); });
+  }
+  record.SetAdminStatus(Signed(row.dwAdminStatus));
+  record.SetInterfaceIndex(Signed(row.dwIndex));
+  record.SetDiscardedIncomingPackets(Signed(row.dwInDiscards));
+  record.SetIncomingErrors(Signed(row.dwInErrors));
+  record.SetNonunicastPacketsReceived(Signed(row.dwInNUcastPkts));
+  record.SetOctetsReceived(Signed(row.dwInOctets));
+  record.SetUnicastPacketsReceived(Signed(row.dwInUcastPkts));
+  record.SetUnknownProtocolPackets(Signed(row.dwInUnknownProtos));
+  record.SetLastChange(LastChange(row));
+  record.SetMaximumTransmissionUnit(Signed(row.dwMtu));
+  record.SetOperationalStatus(Signed(row.dwOperStatus));
+  record.SetDiscardedOutgoingPackets(Signed(row.dwOutDiscards));
+  record.SetOutgoingErrors(Signed(row.dwOutErrors));
+  record.SetNonunicastPacketsSent(Signed(row.dwOutNUcastPkts));
+  record.SetOctetsSent(Signed(row.dwOutOctets));
+  record.SetOutputQueueLength(Signed(row.dwOutQLen));
+  record.SetUnicastPacketsSent(Signed(row.dwOutUcastPkts));
+  record.SetSpeed(Signed(row.dwSpeed));
+  record.SetInterfaceType(Signed(row.dwType));
+  Guarded([&] { record.SetInterfaceName(std::u16string(row.wszName.data(), row.wszName.size())); });
+}
+
+double CIpHelper::LastChange(const IfRow& row) const {
+  if (!table_.clock) {
+    return 0;
+  }
+  // The uptime clock wraps at 2^32 hundredths (about 497 days); the unsigned difference is the
+  // age of the change across one wrap.
+  const uint32_t age = table_.clock->uptimeHundredths - row.dwLastChange;
+  const double date = table_.clock->nowOleDate - static_cast<double>(age) / 100.0 / 86400.0;
+  // Written so that NaN fails too.
+  if (!(date >= kOleDateMin && date <= kOleDateMax)) {
+    return 0;
+  }
+  return date;
+}
+
+void CIpHelper::ShowNotSupportedOnce() {
+  // The message box runs its own event loop, where a timer tick can start another read that
+  // meets the same condition: that read ends quietly instead of stacking a second box.
+  if (!notifier_ || notSupportedShowing_) {
+    return;
+  }
+  notSupportedShowing_ = true;
+  Guarded([&] { notifier_->ShowNotSupported(); });
+  notSupportedShowing_ = false;
+}
+
+}  // namespace tidewatch::stats

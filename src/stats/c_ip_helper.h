@@ -24,6 +24,9 @@ class CIpHelper {
 
  private:
   void FillInterfaces();
+  void FillRecord(const IfRow& row, CInterface& record) const;
+  double LastChange(const IfRow& row) const;
+  void ShowNotSupportedOnce();
 
   std::shared_ptr<CInterfaces> current_;
   int32_t bytesReceived_ = 0;
@@ -31,6 +34,7 @@ class CIpHelper {
   std::unique_ptr<IfTableSource> source_;
   std::shared_ptr<NotSupportedNotifier> notifier_;
   IfTable table_;  // kept between reads so its rows' storage is reused
+  bool notSupportedShowing_ = false;
 };
 
 }  // namespace tidewatch::stats

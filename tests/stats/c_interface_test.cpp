@@ -1,1 +1,142 @@
-// Placeholder: being written.
+#include "c_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tidewatch::stats {
+namespace {
+
+struct IntegerProperty {
+  const char* name;
+  int32_t (CInterface::*get)() const;
+  void (CInterface::*set)(int32_t);
+};
+
+#define TIDEWATCH_INTEGER_PROPERTY(name)             \
+  IntegerProperty {                                  \
+#name, &CInterface::name, &CInterface::Set##name \
+  }
+
+const std::vector<IntegerProperty> kIntegerProperties = {
+    TIDEWATCH_INTEGER_PROPERTY(OutputQueueLength),
+    TIDEWATCH_INTEGER_PROPERTY(OutgoingErrors),
+    TIDEWATCH_INTEGER_PROPERTY(DiscardedOutgoingPackets),
+    TIDEWATCH_INTEGER_PROPERTY(NonunicastPacketsSent),
+    TIDEWATCH_INTEGER_PROPERTY(UnicastPacketsSent),
+    TIDEWATCH_INTEGER_PROPERTY(OctetsSent),
+    TIDEWATCH_INTEGER_PROPERTY(UnknownProtocolPackets),
+    TIDEWATCH_INTEGER_PROPERTY(IncomingErrors),
+    TIDEWATCH_INTEGER_PROPERTY(DiscardedIncomingPackets),
+    TIDEWATCH_INTEGER_PROPERTY(NonunicastPacketsReceived),
+    TIDEWATCH_INTEGER_PROPERTY(MaximumTransmissionUnit),
+    TIDEWATCH_INTEGER_PROPERTY(UnicastPacketsReceived),
+    TIDEWATCH_INTEGER_PROPERTY(OctetsReceived),
+    TIDEWATCH_INTEGER_PROPERTY(OperationalStatus),
+    TIDEWATCH_INTEGER_PROPERTY(AdminStatus),
+    TIDEWATCH_INTEGER_PROPERTY(Speed),
+    TIDEWATCH_INTEGER_PROPERTY(InterfaceType),
+    TIDEWATCH_INTEGER_PROPERTY(InterfaceIndex),
+};
+
+struct TextProperty {
+  const char* name;
+  std::u16string (CInterface::*get)() const;
+  void (CInterface::*set)(std::u16string);
+};
+
+#define TIDEWATCH_TEXT_PROPERTY(name)                \
+  TextProperty {                                     \
+#name, &CInterface::name, &CInterface::Set##name \
+  }
+
+const std::vector<TextProperty> kTextProperties = {
+    TIDEWATCH_TEXT_PROPERTY(InterfaceDescription),
+    TIDEWATCH_TEXT_PROPERTY(AdapterAddress),
+    TIDEWATCH_TEXT_PROPERTY(InterfaceName),
+};
+
+TEST(CInterfaceTest, NewRecordHoldsEmptyTextsZerosAndTheZeroDate) {
+  const CInterface record;
+  EXPECT_EQ(kIntegerProperties.size(), 18u);
+  for (const auto& property : kIntegerProperties) {
+    EXPECT_EQ((record.*property.get)(), 0) << property.name;
+  }
+  for (const auto& property : kTextProperties) {
+    EXPECT_EQ((record.*property.get)(), u"") << property.name;
+  }
+  EXPECT_EQ(record.LastChange(), 0.0);
+}
+
+// Every property gets a value of its own, so a getter wired to the wrong field shows up.
+TEST(CInterfaceTest, EachPropertyKeepsItsOwnValue) {
+  CInterface record;
+  for (size_t i = 0; i < kIntegerProperties.size(); ++i) {
+    (record.*kIntegerProperties[i].set)(static_cast<int32_t>(1000 + i));
+  }
+  for (size_t i = 0; i < kTextProperties.size(); ++i) {
+    (record.*kTextProperties[i].set)(std::u16string(1, static_cast<char16_t>(u'a' + i)));
+  }
+  record.SetLastChange(45000.25);
+
+  for (size_t i = 0; i < kIntegerProperties.size(); ++i) {
+    EXPECT_EQ((record.*kIntegerProperties[i].get)(), static_cast<int32_t>(1000 + i))
+        << kIntegerProperties[i].name;
+  }
+  for (size_t i = 0; i < kTextProperties.size(); ++i) {
+    EXPECT_EQ((record.*kTextProperties[i].get)(),
+              std::u16string(1, static_cast<char16_t>(u'a' + i)))
+        << kTextProperties[i].name;
+  }
+  EXPECT_EQ(record.LastChange(), 45000.25);
+}
+
+TEST(CInterfaceTest, IntegersRoundTripWithoutRangeCheck) {
+  for (const int32_t value :
+       {-1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+    for (const auto& property : kIntegerProperties) {
+      CInterface record;
+      (record.*property.set)(value);
+      EXPECT_EQ((record.*property.get)(), value) << property.name;
+    }
+  }
+}
+
+TEST(CInterfaceTest, DatesRoundTripAtBothEndsOfTheRange) {
+  for (const double date : {-657434.0, 2958465.99999, -0.5}) {
+    CInterface record;
+    record.SetLastChange(date);
+    EXPECT_EQ(record.LastChange(), date);
+  }
+}
+
+TEST(CInterfaceTest, TextsKeepEmbeddedAndTrailingNuls) {
+  const std::u16string with_nuls(u"eth\0zero\0\0", 10);
+  for (const auto& property : kTextProperties) {
+    CInterface record;
+    (record.*property.set)(with_nuls);
+    const std::u16string back = (record.*property.get)();
+    EXPECT_EQ(back.size(), 10u) << property.name;
+    EXPECT_EQ(back, with_nuls) << property.name;
+  }
+}
+
+TEST(CInterfaceTest, TextsAreCopiedInAndOut) {
+  for (const auto& property : kTextProperties) {
+    CInterface record;
+    std::u16string given = u"original";
+    (record.*property.set)(given);
+    given[0] = u'X';
+
+    std::u16string received = (record.*property.get)();
+    received.append(u" changed");
+
+    EXPECT_EQ((record.*property.get)(), u"original") << property.name;
+  }
+}
+
+}  // namespace
+}  // namespace tidewatch::stats

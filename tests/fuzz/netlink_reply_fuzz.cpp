@@ -1,0 +1,124 @@
+// Arbitrary bytes as the kernel's replies to a link dump. The input is a sequence of
+// datagrams, each a 16-bit little-endian length and that many bytes; each datagram's first
+// byte picks how it arrives (from the kernel or not, truncated or not). They go through the
+// whole source behind its system-call seam, and each one also straight into the parser. A
+// reply is never trusted: no read outside the input, no crash, no partial table.
+#include <linux/netlink.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "linux/link_reply_parser.h"
+#include "linux/link_row.h"
+#include "linux/netlink_table_source.h"
+
+namespace {
+
+using namespace tidewatch::stats;
+using namespace tidewatch::stats::netlink;
+
+// The port and sequence numbers the fuzzer has to hit for a message to be accepted; both
+// are small so that mutations find them.
+constexpr uint32_t kPort = 7;
+
+class FuzzedKernel final : public SystemCalls {
+ public:
+  std::vector<std::span<const uint8_t>> datagrams;
+  size_t next = 0;
+
+  int Socket(int, int, int) override { return 3; }
+  int SetSockOpt(int, int, int, const void*, socklen_t) override { return 0; }
+  int Bind(int, const sockaddr*, socklen_t) override { return 0; }
+  int GetSockName(int, sockaddr* address, socklen_t* length) override {
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_pid = kPort;
+    std::memcpy(address, &local, sizeof local);
+    *length = sizeof local;
+    return 0;
+  }
+  ssize_t SendTo(int, const void*, size_t size, int, const sockaddr*, socklen_t) override {
+    return static_cast<ssize_t>(size);
+  }
+  ssize_t RecvMsg(int, msghdr* message, int) override {
+    if (next >= datagrams.size()) {
+      errno = EAGAIN;
+      return -1;
+    }
+    std::span<const uint8_t> datagram = datagrams[next++];
+    const uint8_t how = datagram.empty() ? 0 : datagram[0];
+    if (!datagram.empty()) {
+      datagram = datagram.subspan(1);
+    }
+    if (how == 0xEE) {
+      errno = (next % 2) ? EINTR : ENOBUFS;
+      return -1;
+    }
+    const size_t copied = std::min(datagram.size(), message->msg_iov[0].iov_len);
+    std::memcpy(message->msg_iov[0].iov_base, datagram.data(), copied);
+    sockaddr_nl sender{};
+    sender.nl_family = AF_NETLINK;
+    sender.nl_pid = (how & 0x80) ? how : 0;
+    std::memcpy(message->msg_name, &sender, sizeof sender);
+    message->msg_namelen = (how & 0x40) ? 0 : sizeof sender;
+    message->msg_flags = (how & 0x20) ? MSG_TRUNC : 0;
+    return static_cast<ssize_t>(copied);
+  }
+  int Close(int) override { return 0; }
+  int Ioctl(int, unsigned long, void*) override {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  bool PathExists(const char*) override { return false; }
+  ssize_t ReadFile(const char*, char*, size_t) override { return -1; }
+};
+
+std::vector<std::span<const uint8_t>> SplitDatagrams(const uint8_t* data, size_t size) {
+  std::vector<std::span<const uint8_t>> datagrams;
+  size_t at = 0;
+  while (at + 2 <= size) {
+    const size_t length = std::min<size_t>(data[at] | (data[at + 1] << 8), size - at - 2);
+    datagrams.emplace_back(data + at + 2, length);
+    at += 2 + length;
+  }
+  return datagrams;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::span<const uint8_t>> datagrams = SplitDatagrams(data, size);
+
+  // The parser alone, datagram by datagram, and every link it accepts made into a row.
+  std::vector<LinkAttributes> links;
+  IfRow row;
+  for (std::span<const uint8_t> datagram : datagrams) {
+    if (!datagram.empty()) {
+      datagram = datagram.subspan(1);
+    }
+    if (ParseLinkDatagram(datagram, 1, kPort, links) != DatagramResult::kMore) {
+      break;
+    }
+  }
+  for (const LinkAttributes& link : links) {
+    FillRow(link, LinkFacts{}, row);
+  }
+
+  // The whole source: two snapshots over the same replies (the second meets what the first
+  // left), each either a complete table or nothing.
+  FuzzedKernel kernel;
+  kernel.datagrams = datagrams;
+  NetlinkTableSource source(kernel);
+  IfTable table;
+  for (int snapshot = 0; snapshot < 2; ++snapshot) {
+    const SnapshotResult result = source.Snapshot(table);
+    if (result != SnapshotResult::kRows && !table.rows.empty()) {
+      __builtin_trap();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,100 @@
+// Stand-ins for the platform behind the table reader: a table source that replies with scripted
+// snapshots, a notifier that counts its messages, and helpers that build rows.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "table_source.h"
+
+namespace tidewatch::stats::testing {
+
+struct FakeSnapshot {
+  SnapshotResult result = SnapshotResult::kRows;
+  IfTable table;
+};
+
+// Replies to each snapshot with the next scripted one; the last one repeats for ever.
+class FakeTableSource : public IfTableSource {
+ public:
+  explicit FakeTableSource(std::vector<FakeSnapshot> script,
+                           std::shared_ptr<int> snapshots_taken = nullptr)
+      : script_(std::move(script)), snapshotsTaken_(std::move(snapshots_taken)) {}
+
+  static std::unique_ptr<FakeTableSource> Rows(std::vector<IfRow> rows) {
+    return std::make_unique<FakeTableSource>(
+        std::vector<FakeSnapshot>{{SnapshotResult::kRows, IfTable{std::move(rows), {}}}});
+  }
+  static std::unique_ptr<FakeTableSource> Always(SnapshotResult result) {
+    return std::make_unique<FakeTableSource>(std::vector<FakeSnapshot>{{result, {}}});
+  }
+
+  SnapshotResult Snapshot(IfTable& table) override {
+    if (snapshotsTaken_) {
+      ++*snapshotsTaken_;
+    }
+    if (script_.empty()) {
+      return SnapshotResult::kFailed;
+    }
+    const FakeSnapshot& reply = script_[std::min(next_, script_.size() - 1)];
+    ++next_;
+    if (reply.result == SnapshotResult::kRows) {
+      table = reply.table;
+    } else {
+      // What a failed snapshot leaves behind is unspecified; scribble to prove it goes unused.
+      IfRow junk;
+      junk.dwInOctets = 999;
+      junk.dwOutOctets = 999;
+      table.rows.assign(3, junk);
+    }
+    return reply.result;
+  }
+
+ private:
+  std::vector<FakeSnapshot> script_;
+  size_t next_ = 0;
+  std::shared_ptr<int> snapshotsTaken_;
+};
+
+// Counts the messages; `on_show` runs while a message is "open", as the toolkit's own event
+// loop would run window events.
+class RecordingNotifier : public NotSupportedNotifier {
+ public:
+  void ShowNotSupported() override {
+    ++shown;
+    ++open;
+    maxOpen = std::max(maxOpen, open);
+    if (on_show) {
+      on_show();
+    }
+    --open;
+  }
+
+  int shown = 0;
+  int open = 0;
+  int maxOpen = 0;
+  std::function<void()> on_show;
+};
+
+inline IfRow RowWithOctets(uint32_t in_octets, uint32_t out_octets) {
+  IfRow row;
+  row.dwInOctets = in_octets;
+  row.dwOutOctets = out_octets;
+  return row;
+}
+
+inline void SetName(IfRow& row, std::u16string_view name) {
+  std::copy_n(name.begin(), std::min(name.size(), row.wszName.size()), row.wszName.begin());
+}
+
+inline void SetDescription(IfRow& row, std::string_view bytes) {
+  std::copy_n(bytes.begin(), std::min(bytes.size(), row.bDescr.size()), row.bDescr.begin());
+  row.dwDescrLen = static_cast<uint32_t>(bytes.size());
+}
+
+}  // namespace tidewatch::stats::testing
