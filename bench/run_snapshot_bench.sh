@@ -4,7 +4,7 @@
 # a speed to ask for), and one ifb link when the count is even.
 # Usage: bench/run_snapshot_bench.sh [path/to/snapshot_bench] [counts...]
 set -euo pipefail
-bench="${1:-$(dirname "$0")/../build-netlink/bench/snapshot_bench}"
+bench="${1:-$(dirname "$0")/../build/bench/snapshot_bench}"
 shift || true
 counts=("$@")
 [ ${#counts[@]} -eq 0 ] && counts=(1 10 100 1000)

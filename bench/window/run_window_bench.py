@@ -1,0 +1,124 @@
+"""CPU time and private memory of the running meter beside a bare Qt window with the same two
+timers, both on one private Xvfb + openbox desktop for the same stretch of time.
+
+Prints figures only; it judges nothing. Usage:
+    run_window_bench.py --meter build/src/app/tidewatch \
+        --bare build/bench/window/tidewatch-bare-window [--seconds 60]
+"""
+
+import argparse
+import socket
+import sys
+import threading
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+from xsession import XSession, missing_programs, wait_for  # noqa: E402
+
+# Settling time after the windows appear, so that start-up work is not counted.
+SETTLE_S = 3.0
+# The targets the meter is held to, against the bare window of the same run.
+CPU_RATIO_TARGET = 1.5
+PRIVATE_MEMORY_MARGIN_KB = 1024
+
+
+def cpu_seconds(pid: int) -> float:
+    """CPU time of all the process's threads so far, to the nanosecond (the scheduler's own
+    account; utime and stime come in clock ticks, too coarse for a process this idle)."""
+    total_ns = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            total_ns += int((task / "schedstat").read_text().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended just now
+    return total_ns / 1e9
+
+
+def thread_count(pid: int) -> int:
+    return len(list(Path(f"/proc/{pid}/task").iterdir()))
+
+
+def memory_kb(pid: int) -> dict[str, int]:
+    values = {}
+    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines()[1:]:
+        key, amount = line.split(":", 1)
+        values[key] = int(amount.split()[0])
+    return {"anonymous": values["Anonymous"],
+            "private": values["Private_Clean"] + values["Private_Dirty"], "rss": values["Rss"]}
+
+
+def trickle_over_loopback(stop: threading.Event) -> None:
+    """A small steady stream on lo, so that the meter's totals and rates change on every tick,
+    as the bare window's texts do: both then repaint their labels as often."""
+    receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    with receiver, sender:
+        receiver.bind(("127.0.0.1", 0))
+        receiver.setblocking(False)
+        while not stop.wait(0.1):
+            sender.sendto(b"\x00" * 1000, receiver.getsockname())
+            try:
+                receiver.recv(2048)
+            except BlockingIOError:
+                pass
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--meter", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--seconds", type=float, default=60.0)
+    args = parser.parse_args()
+    missing = missing_programs()
+    if missing:
+        print(f"cannot run, missing programs: {', '.join(missing)}")
+        return 1
+
+    stop_traffic = threading.Event()
+    traffic = threading.Thread(target=trickle_over_loopback, args=(stop_traffic,))
+    traffic.start()
+    session = XSession(with_bus=False)
+    try:
+        programs = {"tidewatch": session.spawn([args.meter]),
+                    "bare window": session.spawn([args.bare])}
+        for name, process in programs.items():
+            wait_for(f"the window of {name}", lambda: session.window_of(process.pid),
+                     deadline_s=30)
+        time.sleep(SETTLE_S)
+        start = {name: cpu_seconds(p.pid) for name, p in programs.items()}
+        began = time.monotonic()
+        peak = {name: memory_kb(p.pid) for name, p in programs.items()}
+        while (left := args.seconds - (time.monotonic() - began)) > 0:
+            time.sleep(min(left, 5.0))
+            for name, process in programs.items():
+                now = memory_kb(process.pid)
+                peak[name] = {key: max(peak[name][key], now[key]) for key in now}
+        elapsed = time.monotonic() - began
+        used = {name: cpu_seconds(p.pid) - start[name] for name, p in programs.items()}
+        threads = {name: thread_count(p.pid) for name, p in programs.items()}
+    finally:
+        session.close()
+        stop_traffic.set()
+        traffic.join()
+
+    per_minute = {name: seconds * 60.0 / elapsed for name, seconds in used.items()}
+    print(f"Window benchmark: {elapsed:.1f} s on Xvfb + openbox, both programs side by side, "
+          "10 kB/s on lo")
+    print(f"{'program':<12} {'CPU s/min':>10} {'anonymous KB':>13} {'private KB':>11} "
+          f"{'RSS KB':>8} {'threads':>8}")
+    for name in programs:
+        memory = peak[name]
+        print(f"{name:<12} {per_minute[name]:>10.3f} {memory['anonymous']:>13} "
+              f"{memory['private']:>11} {memory['rss']:>8} {threads[name]:>8}")
+    meter, bare = "tidewatch", "bare window"
+    ratio = per_minute[meter] / per_minute[bare] if per_minute[bare] > 0 else float("inf")
+    extra = peak[meter]["anonymous"] - peak[bare]["anonymous"]
+    print(f"meter / bare CPU: {ratio:.2f} (target at most {CPU_RATIO_TARGET})")
+    print(f"meter - bare anonymous memory: {extra} KB (target at most "
+          f"{PRIVATE_MEMORY_MARGIN_KB} KB)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

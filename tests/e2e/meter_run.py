@@ -1,0 +1,107 @@
+"""One running meter on a private desktop, and what a test can see of it: its X window, its
+labels through the accessibility bus, its exit."""
+
+import json
+import os
+import subprocess
+import unittest
+from pathlib import Path
+from typing import Optional
+
+import meter_layout
+from xsession import Geometry, XSession, wait_for
+
+HERE = Path(__file__).resolve().parent
+PYTHON_WITH_ATSPI = "/usr/bin/python3"
+
+
+class Meter:
+
+    def __init__(self, session: XSession, program: str, log: Path):
+        self.session = session
+        log.parent.mkdir(parents=True, exist_ok=True)
+        self._log = log.open("w")
+        self.process = session.spawn([program], {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"},
+                                     stdout=self._log, stderr=subprocess.STDOUT)
+        self.window = wait_for("the meter's window",
+                               lambda: self._exited_early() or session.window_of(self.process.pid),
+                               deadline_s=30)
+
+    def _exited_early(self) -> None:
+        if self.process.poll() is not None:
+            raise AssertionError(f"the meter exited with status {self.process.returncode} "
+                                 f"before showing a window; see {self._log.name}")
+
+    def stop(self) -> None:
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self._log.close()
+
+    def geometry(self) -> Geometry:
+        return self.session.geometry(self.window)
+
+    # --- accessibility -------------------------------------------------------------------
+
+    def accessibles(self) -> Optional[list[dict]]:
+        dump = subprocess.run([PYTHON_WITH_ATSPI, str(HERE / "atspi_dump.py"),
+                               str(self.process.pid)], env=self.session.env,
+                              capture_output=True, text=True, timeout=30)
+        return json.loads(dump.stdout) if dump.returncode == 0 else None
+
+    def labels(self) -> Optional[dict[str, str]]:
+        """The texts of the labels in meter_layout.LABELS, found by where they lie on screen;
+        None until every one of them is on the accessibility bus."""
+        found = self.accessibles()
+        if found is None:
+            return None
+        texts = {}
+        for name, (x, y, _, _) in meter_layout.LABELS.items():
+            for entry in found:
+                rect = entry["window_rect"]
+                if (entry["role"] == "label" and rect and abs(rect[0] - x) <= 1 and
+                        abs(rect[1] - y) <= 1):
+                    texts[name] = entry["text"] if entry["text"] is not None else entry["name"]
+                    break
+        return texts if len(texts) == len(meter_layout.LABELS) else None
+
+    def wait_labels(self, what: str, condition, deadline_s: float = 15.0) -> dict[str, str]:
+        """Polls the labels until condition(labels) holds; the last reading goes into the
+        failure message."""
+        last: list = [None]
+
+        def probe():
+            last[0] = self.labels()
+            return last[0] if last[0] is not None and condition(last[0]) else None
+
+        try:
+            return wait_for(what, probe, deadline_s=deadline_s, every_s=0.2)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; last labels read: {last[0]}") from None
+
+
+class MeterTestCase(unittest.TestCase):
+    """Gives each test a desktop of its own with a freshly started meter."""
+
+    meter_program = os.environ.get("TIDEWATCH_E2E_METER", "")
+    ifdump_program = os.environ.get("TIDEWATCH_E2E_IFDUMP", "")
+    artifacts = Path(os.environ.get("TIDEWATCH_E2E_ARTIFACTS", "e2e"))
+
+    def setUp(self):
+        self.session = XSession()
+        self.addCleanup(self.session.close)
+        self.before_meter_starts()
+        self.meter = Meter(self.session, self.meter_program,
+                           self.artifacts / f"{self.id().split('.')[-1]}.log")
+        self.addCleanup(self.meter.stop)
+
+    def before_meter_starts(self) -> None:
+        """Traffic that the meter's first totals must already contain."""
+
+    def ifdump(self) -> str:
+        return subprocess.run([self.ifdump_program], capture_output=True, text=True).stdout
+
+    def point(self, x: int, y: int) -> tuple[int, int]:
+        """A point given relative to the window's outer corner, on the screen."""
+        origin = self.meter.geometry()
+        return origin.x + x, origin.y + y

@@ -1,0 +1,145 @@
+"""Network namespaces for the end-to-end runs, the traffic sent through them, and the byte totals
+that the meter must show for the kernel's counters.
+
+The meter runs in a namespace of its own, so its interface table holds only what the run puts
+there: lo (always the first row) and one end of a veth pair whose other end lives in a second
+namespace. Frames sent out of the near end count as sent bytes only, which keeps the sent and
+received totals apart."""
+
+import os
+import socket
+import struct
+import subprocess
+from dataclasses import dataclass
+from pathlib import Path
+
+NEAR_LINK = "tw-e2e-near"
+FAR_LINK = "tw-e2e-far"
+# IEEE's "local experimental" EtherType: nothing in either namespace answers such frames.
+EXPERIMENTAL_ETHERTYPE = 0x88B5
+
+
+def run(*args: str) -> str:
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def _quiet_ipv6(namespace: str) -> None:
+    # Router solicitations and duplicate-address probes would add bytes of their own.
+    run("ip", "netns", "exec", namespace, "sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=1",
+        "net.ipv6.conf.default.disable_ipv6=1")
+
+
+@dataclass
+class MeterNamespaces:
+    name: str
+    peer: str
+
+    @classmethod
+    def create(cls, tag: str) -> "MeterNamespaces":
+        pid = os.getpid()
+        spaces = cls(name=f"tw-e2e-{tag}-{pid}", peer=f"tw-e2e-{tag}-{pid}-peer")
+        try:
+            for namespace in (spaces.name, spaces.peer):
+                run("ip", "netns", "add", namespace)
+                _quiet_ipv6(namespace)
+                run("ip", "-n", namespace, "link", "set", "lo", "up")
+            run("ip", "-n", spaces.name, "link", "add", NEAR_LINK, "type", "veth", "peer", "name",
+                FAR_LINK, "netns", spaces.peer)
+            run("ip", "-n", spaces.name, "link", "set", NEAR_LINK, "up")
+            run("ip", "-n", spaces.peer, "link", "set", FAR_LINK, "up")
+        except BaseException:
+            spaces.delete()
+            raise
+        return spaces
+
+    def delete(self) -> None:
+        for namespace in (self.name, self.peer):
+            if not Path("/run/netns", namespace).exists():
+                continue
+            # Whatever the run left behind in its own namespace (a session bus, an accessibility
+            # daemon it activated) ends with it.
+            pids = subprocess.run(["ip", "netns", "pids", namespace], capture_output=True,
+                                  text=True).stdout.split()
+            for pid in pids:
+                try:
+                    os.kill(int(pid), 9)
+                except ProcessLookupError:
+                    pass
+            subprocess.run(["ip", "netns", "del", namespace], capture_output=True)
+
+    def exec_prefix(self) -> list[str]:
+        return ["ip", "netns", "exec", self.name]
+
+
+# --- inside the meter's namespace ----------------------------------------------------------
+
+
+def send_loopback(total_bytes: int, datagram_size: int = 65000) -> None:
+    """UDP over lo: each datagram counts once as sent and once as received by lo."""
+    receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    with receiver, sender:
+        receiver.bind(("127.0.0.1", 0))
+        payload = b"\xa5" * datagram_size
+        sent = 0
+        while sent < total_bytes:
+            sender.sendto(payload, receiver.getsockname())
+            sent += datagram_size
+
+
+def send_out_of_veth(total_bytes: int, frame_size: int = 1514) -> None:
+    """Raw Ethernet frames out of the near end: sent bytes without any received ones."""
+    with socket.socket(socket.AF_PACKET, socket.SOCK_RAW) as raw:
+        raw.bind((NEAR_LINK, 0))
+        header = b"\xff" * 6 + b"\x02\x00\x00\x00\x00\x01" + struct.pack("!H",
+                                                                         EXPERIMENTAL_ETHERTYPE)
+        frame = header + b"\x5a" * (frame_size - len(header))
+        sent = 0
+        while sent < total_bytes:
+            raw.send(frame)
+            sent += frame_size
+
+
+@dataclass(frozen=True)
+class KernelCounters:
+    """One reading of every interface's octet counters, in interface-index order."""
+    rows: tuple[tuple[str, int, int], ...]  # name, received, sent (the kernel's 64-bit values)
+
+    @classmethod
+    def read(cls) -> "KernelCounters":
+        rows = []
+        for link in Path("/sys/class/net").iterdir():
+            stats = link / "statistics"
+            index = int((link / "ifindex").read_text())
+            rows.append((index, link.name, int((stats / "rx_bytes").read_text()),
+                         int((stats / "tx_bytes").read_text())))
+        rows.sort()
+        return cls(tuple((name, rx, tx) for _, name, rx, tx in rows))
+
+    def sent_of(self, link: str) -> int:
+        return next(tx for name, _, tx in self.rows if name == link)
+
+    def totals(self) -> tuple[int, int]:
+        """(received, sent) as the meter sums them: the counters' low 32 bits added modulo 2^32
+        and read as a signed number, as a 32-bit counter wraps."""
+        return (_signed_sum(rx for _, rx, _ in self.rows),
+                _signed_sum(tx for _, _, tx in self.rows))
+
+
+def _signed32(value: int) -> int:
+    low = value & 0xFFFFFFFF
+    return low - (1 << 32) if low >= 1 << 31 else low
+
+
+def _signed_sum(values) -> int:
+    return _signed32(sum(values))
+
+
+def total_text(total: int) -> str:
+    """A byte total as the meter writes it under the C locale: grouped digits, empty for 0."""
+    return "" if total == 0 else f"{total:,}"
+
+
+def rate_value(text: str) -> float:
+    """Reads a rate label written under the C locale ("1,234.5")."""
+    return float(text.replace(",", ""))

@@ -1,0 +1,71 @@
+"""Runs one group of end-to-end tests of the meter.
+
+The desktop groups need root: the run creates network namespaces of its own, re-runs itself
+inside one, and there starts Xvfb, openbox, a session bus and the meter. Without root or without
+the desktop programs the run reports a skip (exit status 77) instead of a failure."""
+
+import argparse
+import os
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+SKIP = 77
+DESKTOP_GROUPS = {"window": "test_window_e2e", "drag": "test_drag_e2e",
+                  "glyphs": "test_glyphs_e2e"}
+
+
+def run_tests(module: str) -> int:
+    sys.path.insert(0, str(HERE))
+    suite = unittest.defaultTestLoader.loadTestsFromName(module)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+def why_skip() -> str | None:
+    if os.geteuid() != 0:
+        return "needs root for its network namespaces"
+    sys.path.insert(0, str(HERE))
+    from xsession import missing_programs
+    missing = missing_programs()
+    if missing:
+        return f"missing programs: {', '.join(missing)}"
+    if subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"],
+                      capture_output=True).returncode != 0:
+        return "missing python3-pyatspi"
+    return None
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("group", choices=[*DESKTOP_GROUPS, "no-display"])
+    parser.add_argument("--meter", required=True)
+    parser.add_argument("--ifdump", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    os.environ.update(TIDEWATCH_E2E_METER=args.meter, TIDEWATCH_E2E_IFDUMP=args.ifdump,
+                      TIDEWATCH_E2E_ARTIFACTS=args.artifacts)
+
+    if args.group == "no-display":
+        return run_tests("test_no_display_e2e")
+    if args.inside:
+        return run_tests(DESKTOP_GROUPS[args.group])
+
+    reason = why_skip()
+    if reason:
+        print(f"SKIP: {reason}")
+        return SKIP
+    from netns import MeterNamespaces
+    spaces = MeterNamespaces.create(args.group)
+    try:
+        return subprocess.run([*spaces.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
+                               "--inside"]).returncode
+    finally:
+        spaces.delete()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,114 @@
+"""The meter's window as the desktop sees it: where it opens, how the window manager treats it,
+and that its title and byte totals come from the kernel's counters of its namespace."""
+
+import meter_layout
+import netns
+from meter_run import MeterTestCase
+from netns import KernelCounters, total_text
+from screenshot import save_region
+from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, wait_for
+
+# Before the meter starts, lo's counters are pushed this far past 2^31 (modulo 2^32), so that
+# both totals are negative when read as signed 32-bit numbers, as the meter must show them.
+LOOPBACK_PAST_SIGN_BIT = 1 << 27
+VETH_BEFORE_START = 3_000_000
+VETH_BURST = 10_000_000
+
+
+def totals_shown(counters: KernelCounters) -> dict[str, str]:
+    received, sent = counters.totals()
+    return {"lblRecv": total_text(received), "lblSent": total_text(sent)}
+
+
+class WindowOnTheDesktop(MeterTestCase):
+
+    def before_meter_starts(self):
+        lo_sent = KernelCounters.read().sent_of("lo") & 0xFFFFFFFF
+        netns.send_loopback(((1 << 31) + LOOPBACK_PAST_SIGN_BIT - lo_sent) % (1 << 32))
+        netns.send_out_of_veth(VETH_BEFORE_START)
+
+    def test_opens_frameless_at_the_bottom_right_without_task_bar_entry(self):
+        geometry = self.meter.geometry()
+        self.assertEqual((geometry.width, geometry.height),
+                         (meter_layout.OUTER_WIDTH, meter_layout.OUTER_HEIGHT))
+        # 10 and 20 twips from the right and bottom edges.
+        self.assertAlmostEqual(geometry.x, SCREEN_WIDTH - meter_layout.OUTER_WIDTH - 10 / 15,
+                               delta=1)
+        self.assertAlmostEqual(geometry.y, SCREEN_HEIGHT - meter_layout.OUTER_HEIGHT - 20 / 15,
+                               delta=1)
+
+        extents = self.session.xprop("-id", self.meter.window, "_NET_FRAME_EXTENTS")
+        self.assertIn("= 0, 0, 0, 0", extents, "the window manager must not add a frame")
+        state = self.session.net_wm_state(self.meter.window)
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+        self.assertNotIn("_NET_WM_STATE_ABOVE", state)
+        self.assertEqual(self.session.wm_state(self.meter.window), "Normal")
+
+    def test_title_names_the_first_interface_and_glyphs_have_names(self):
+        def label_texts(found):
+            return [entry["text"] or entry["name"] for entry in found if entry["role"] == "label"]
+
+        found = wait_for("the meter on the accessibility bus",
+                         lambda: (found := self.meter.accessibles()) and label_texts(found) and
+                         found)
+        self.assertIn("Tidewatch: Loopback", label_texts(found))
+
+        for name, design in (("Minimize", meter_layout.MINIMIZE_GLYPH),
+                             ("Exit", meter_layout.EXIT_GLYPH)):
+            glyphs = [entry for entry in found if entry["name"] == name]
+            self.assertEqual(len(glyphs), 1, f"one accessible object named {name!r}: {found}")
+            x, y = glyphs[0]["window_rect"][:2]
+            self.assertAlmostEqual(x, design[0], delta=1, msg=name)
+            self.assertAlmostEqual(y, design[1], delta=1, msg=name)
+
+    def test_accessible_objects_report_where_the_window_is(self):
+        # Screen readers and magnifiers go by these rectangles.
+        found = wait_for("the meter on the accessibility bus", self.meter.accessibles)
+        top_level = found[1]  # the application's first child is its window
+        geometry = self.meter.geometry()
+        self.assertEqual(top_level["rect"],
+                         [geometry.x, geometry.y, geometry.width, geometry.height])
+
+    def test_totals_and_rates_follow_the_kernel_counters(self):
+        at_start = KernelCounters.read()
+        self.assertTrue(all(total < 0 for total in at_start.totals()),
+                        f"the traffic sent before start should give negative totals: {at_start}")
+        expected = totals_shown(at_start)
+        self.assertNotEqual(expected["lblRecv"], expected["lblSent"])
+        try:
+            self.meter.wait_labels(f"the totals {expected}",
+                                   lambda shown: all(shown[k] == v for k, v in expected.items()))
+        except AssertionError as error:
+            raise AssertionError(f"{error}\nkernel: {at_start}\nreader:\n{self.ifdump()}") from None
+
+        quiet = {"Label10": "0.0", "Label9": "0.0", "Label7": "0.0", "Label8": "0.0"}
+        self.meter.wait_labels("rates and peaks of 0 while nothing is sent",
+                               lambda shown: all(shown[k] == v for k, v in quiet.items()))
+        self._save_screenshot()
+
+        before_burst = at_start.sent_of(netns.NEAR_LINK)
+        netns.send_out_of_veth(VETH_BURST)
+        after = KernelCounters.read()
+        burst = after.sent_of(netns.NEAR_LINK) - before_burst
+        shown = self.meter.wait_labels("an upload peak after the burst",
+                                       lambda labels: labels["Label7"] != "0.0")
+        # The burst took far less than one rate interval, so at least half of it fell into one.
+        peak = netns.rate_value(shown["Label7"])
+        self.assertGreaterEqual(peak, round(burst * 0.000002, 1) - 0.05, shown)
+        self.assertLessEqual(peak, round(burst * 0.000004, 1) + 0.05, shown)
+        self.assertEqual(shown["Label8"], "0.0", f"nothing was received: {shown}")
+        # The peak is written in the same tick as the rate it came from.
+        self.assertAlmostEqual(netns.rate_value(shown["Label10"]) * 0.008, peak, delta=0.06)
+
+        self.meter.wait_labels(f"the totals after the burst {totals_shown(after)}",
+                               lambda labels: all(labels[k] == v
+                                                  for k, v in totals_shown(after).items()))
+
+    def _save_screenshot(self):
+        geometry = self.meter.geometry()
+        save_region(self.session.display, self.session.env, self.artifacts / "meter.png",
+                    geometry.x, geometry.y, geometry.width, geometry.height)
+        # The screen's corner around it, to see how the window sits there.
+        left, top = geometry.x - 60, geometry.y - 60
+        save_region(self.session.display, self.session.env, self.artifacts / "corner.png", left,
+                    top, SCREEN_WIDTH - left, SCREEN_HEIGHT - top)

@@ -1,0 +1,165 @@
+"""A private desktop for one test run: Xvfb on a free display, openbox as window manager and a
+session D-Bus for the accessibility bus, plus the X queries and input the tests need."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+from typing import Callable, Optional, TypeVar
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
+
+T = TypeVar("T")
+
+
+def wait_for(what: str, probe: Callable[[], Optional[T]], deadline_s: float = 15.0,
+             every_s: float = 0.05) -> T:
+    """Polls probe until it returns something other than None or False."""
+    end = time.monotonic() + deadline_s
+    last = None
+    while True:
+        try:
+            last = probe()
+        except (subprocess.CalledProcessError, OSError) as error:
+            last, failure = None, error
+        else:
+            failure = None
+        if last is not None and last is not False:
+            return last
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}" +
+                                 (f" (last error: {failure})" if failure else ""))
+        time.sleep(every_s)
+
+
+def missing_programs() -> list[str]:
+    return [p for p in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xwd",
+                        "dbus-daemon") if shutil.which(p) is None]
+
+
+@dataclass
+class Geometry:
+    x: int
+    y: int
+    width: int
+    height: int
+
+
+class XSession:
+
+    def __init__(self, with_bus: bool = True):
+        self.runtime_dir = tempfile.mkdtemp(prefix="tw-e2e-runtime-")
+        os.chmod(self.runtime_dir, 0o700)
+        self._processes: list[subprocess.Popen] = []
+        self.display = self._start_xvfb()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": os.environ.get("HOME", "/root"),
+            "DISPLAY": self.display,
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        self._start_window_manager()
+        if with_bus:
+            self._start_session_bus()
+
+    def _start_xvfb(self) -> str:
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._processes.append(xvfb)
+        os.close(write_end)
+        with os.fdopen(read_end) as announcement:
+            number = announcement.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        return f":{number}"
+
+    def _start_window_manager(self) -> None:
+        self.spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+        wait_for("openbox to manage the screen",
+                 lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"))
+
+    def _start_session_bus(self) -> None:
+        read_end, write_end = os.pipe()
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+            pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self._processes.append(bus)
+        os.close(write_end)
+        with os.fdopen(read_end) as announcement:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = announcement.readline().strip()
+        # The accessibility bus and its registry start on first demand; bringing them up before
+        # any application comes keeps a start-up race between the two out of the tests.
+        wait_for("the accessibility bus", lambda: self.tool(
+            "dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+            "org.a11y.Bus.GetAddress").strip())
+        wait_for("the accessibility registry", lambda: subprocess.run(
+            ["/usr/bin/python3", "-c", "import pyatspi; pyatspi.Registry.getDesktop(0).childCount"],
+            env=self.env, capture_output=True, timeout=30).returncode == 0)
+
+    def spawn(self, args: list[str], extra_env: Optional[dict] = None, **popen) -> subprocess.Popen:
+        process = subprocess.Popen(args, env={**self.env, **(extra_env or {})}, **popen)
+        self._processes.append(process)
+        return process
+
+    def close(self) -> None:
+        for process in reversed(self._processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+    # --- queries -------------------------------------------------------------------------
+
+    def tool(self, *args: str) -> str:
+        return subprocess.run(args, env=self.env, check=True, capture_output=True,
+                              text=True).stdout
+
+    def xprop(self, *args: str) -> str:
+        return self.tool("xprop", *args)
+
+    def window_of(self, pid: int) -> Optional[str]:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                               env=self.env, capture_output=True, text=True).stdout.split()
+        return found[0] if len(found) == 1 else None
+
+    def geometry(self, window: str) -> Geometry:
+        info = self.tool("xwininfo", "-id", window)
+
+        def field(label: str) -> int:
+            return int(re.search(rf"{label}:\s+(-?\d+)", info).group(1))
+
+        return Geometry(field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                        field("Width"), field("Height"))
+
+    def map_state(self, window: str) -> str:
+        return re.search(r"Map State:\s+(\w+)", self.tool("xwininfo", "-id", window)).group(1)
+
+    def net_wm_state(self, window: str) -> set[str]:
+        line = self.xprop("-id", window, "_NET_WM_STATE")
+        return set(re.findall(r"_NET_WM_STATE_\w+", line))
+
+    def wm_state(self, window: str) -> Optional[str]:
+        found = re.search(r"window state:\s+(\w+)", self.xprop("-id", window, "WM_STATE"))
+        return found.group(1) if found else None
+
+    # --- input ---------------------------------------------------------------------------
+
+    def pointer_to(self, x: int, y: int) -> None:
+        self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def button(self, action: str, button: int = 1) -> None:
+        self.tool("xdotool", action, str(button))
