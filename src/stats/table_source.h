@@ -43,8 +43,8 @@ struct IfRow {
 // The system clock at the moment of a snapshot, where the platform can relate dwLastChange
 // (hundredths of a second since the system started) to a real moment.
 struct TableClock {
-  double nowOleDate = 0;           // days since 1899-12-30 00:00, local time
-  uint32_t uptimeHundredths = 0;   // same clock as dwLastChange, wrapping at 2^32
+  double nowOleDate = 0;          // days since 1899-12-30 00:00, local time
+  uint32_t uptimeHundredths = 0;  // same clock as dwLastChange, wrapping at 2^32
 };
 
 struct IfTable {

@@ -19,7 +19,9 @@ enum class Picture : uint8_t { kNone, kMinimizeGlyph, kExitGlyph, kBackground };
 // A colour as the design writes it: 0x00BBGGRR for RGB, 0x80000000 + index for a system colour.
 using DesignColor = uint32_t;
 inline constexpr DesignColor kColorNotSet = 0xFFFFFFFF;
-inline constexpr DesignColor SystemColor(uint32_t index) { return 0x80000000u | index; }
+inline constexpr DesignColor SystemColor(uint32_t index) {
+  return 0x80000000u | index;
+}
 inline constexpr DesignColor kWindowText = SystemColor(8);
 inline constexpr DesignColor kHighlightText = SystemColor(14);
 inline constexpr DesignColor kButtonText = SystemColor(18);
@@ -57,8 +59,8 @@ struct ControlDesign {
 struct WindowDesign {
   int clientWidth = 3060;  // twips
   int clientHeight = 1095;
-  int frame = 45;           // the fixed dialog frame on each side
-  int stripBorder = 30;     // the title strip's sunken edge on each side
+  int frame = 45;        // the fixed dialog frame on each side
+  int stripBorder = 30;  // the title strip's sunken edge on each side
 };
 
 inline constexpr WindowDesign kWindowDesign{};
