@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "artwork.h"
 #include "c_ip_helper.h"
 #include "ffrm_main.h"
 #include "monitor_window.h"
@@ -47,9 +46,10 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tidewatch"));
-  QApplication::setWindowIcon(window::qt::ProgramIcon());
 
   window::qt::MonitorWindow monitor;
+  // The message boxes have no parent window; they take the same (shared, not copied) icon.
+  QApplication::setWindowIcon(monitor.windowIcon());
   window::qt::QtToolkit toolkit(monitor);
   auto notifier = std::make_shared<window::qt::MessageBoxNotifier>(toolkit);
   window::FfrmMain form(toolkit, window::qt::SystemSeparators(),

@@ -1,5 +1,5 @@
 """Prints, as JSON, every accessible object of the application with the given process id: role,
-name, description, text, and rectangle on the screen and in its window. Run with Debian's /usr/bin/python3 (pyatspi) in
+name, description, text, and rectangle on the screen and in its top-level window. Run with Debian's /usr/bin/python3 (pyatspi) in
 the session whose bus the application uses; a fresh process per reading sidesteps the client
 library's caches.
 
@@ -11,7 +11,7 @@ import sys
 import pyatspi
 
 
-def describe(accessible) -> dict:
+def describe(accessible, window_origin) -> dict:
     entry = {"role": accessible.getRoleName(), "name": accessible.name,
              "description": accessible.description, "text": None, "rect": None,
              "window_rect": None}
@@ -21,21 +21,29 @@ def describe(accessible) -> dict:
     except NotImplementedError:
         pass
     try:
-        component = accessible.queryComponent()
-        for key, kind in (("rect", pyatspi.DESKTOP_COORDS), ("window_rect", pyatspi.WINDOW_COORDS)):
-            extents = component.getExtents(kind)
-            entry[key] = [extents.x, extents.y, extents.width, extents.height]
+        extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        entry["rect"] = [extents.x, extents.y, extents.width, extents.height]
     except NotImplementedError:
         pass
+    if entry["rect"] is not None:
+        # Derived from screen rectangles rather than asked for in window coordinates: Qt
+        # answers those relative to an ancestor of the Window role only, which a plain
+        # top-level widget does not have, and then returns screen coordinates unchanged.
+        origin = window_origin or entry["rect"][:2]
+        entry["window_rect"] = [entry["rect"][0] - origin[0], entry["rect"][1] - origin[1],
+                                *entry["rect"][2:]]
     return entry
 
 
-def walk(accessible, found: list) -> None:
-    found.append(describe(accessible))
+def walk(accessible, found: list, depth: int = 0, window_origin=None) -> None:
+    entry = describe(accessible, window_origin)
+    found.append(entry)
+    if depth == 1 and entry["rect"] is not None:
+        window_origin = entry["rect"][:2]  # the application's children are its windows
     for index in range(accessible.childCount):
         child = accessible.getChildAtIndex(index)
         if child is not None:
-            walk(child, found)
+            walk(child, found, depth + 1, window_origin)
 
 
 def main() -> int:

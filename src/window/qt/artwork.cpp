@@ -70,6 +70,16 @@ QPainterPath Arrow(qreal centerX, qreal tipY, qreal baseY, bool pointsUp) {
   return path;
 }
 
+// Qt's raster engine spreads antialiased fills in a translucent solid colour over worker
+// threads, and those threads with their allocator arenas outlive the few fills this artwork
+// makes. A gradient of that one colour paints the same pixels on the calling thread alone.
+QBrush Translucent(const QColor& color) {
+  QLinearGradient flat(0, 0, 0, 1);
+  flat.setColorAt(0, color);
+  flat.setColorAt(1, color);
+  return flat;
+}
+
 }  // namespace
 
 void DrawProgramIcon(QPainter& painter, const QRectF& box) {
@@ -86,8 +96,8 @@ void DrawProgramIcon(QPainter& painter, const QRectF& box) {
   sky.setColorAt(1, kIconDeepBlue);
   painter.fillPath(tileShape, sky);
 
-  painter.fillPath(TileWave(23, 2.2), QColor(255, 255, 255, 110));
-  painter.fillPath(TileWave(25, 1.8), QColor(255, 255, 255, 230));
+  painter.fillPath(TileWave(23, 2.2), Translucent(QColor(255, 255, 255, 110)));
+  painter.fillPath(TileWave(25, 1.8), Translucent(QColor(255, 255, 255, 230)));
 
   painter.fillPath(Arrow(10.5, 4, 20, true), kUpGreen);
   painter.fillPath(Arrow(21.5, 20, 4, false), kDownAmber);
@@ -108,7 +118,8 @@ QImage ProgramIconImage(int sizePx) {
 
 QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48, 256}) {
+  // Window sizes only: the installed icon files, up to 256 pixels, are drawn when building.
+  for (int size : {16, 32, 48}) {
     icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
   }
   return icon;
@@ -162,9 +173,9 @@ void DrawBackground(QPainter& painter, const QRectF& box) {
 
   // Faint swells along the bottom, light enough that black text reads over them.
   painter.fillPath(Wave(33, 2.5, kBackgroundDesignWidth, kBackgroundDesignHeight),
-                   QColor(205, 220, 242, 90));
+                   Translucent(QColor(205, 220, 242, 90)));
   painter.fillPath(Wave(38, 2, kBackgroundDesignWidth, kBackgroundDesignHeight),
-                   QColor(190, 210, 238, 90));
+                   Translucent(QColor(190, 210, 238, 90)));
   painter.restore();
 }
 

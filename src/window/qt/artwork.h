@@ -14,7 +14,7 @@ namespace tidewatch::window::qt {
 // The program icon fitted to `box`; the same design as assets/tidewatch.svg.
 void DrawProgramIcon(QPainter& painter, const QRectF& box);
 QImage ProgramIconImage(int sizePx);
-// 16, 32, 48 and 256 pixels.
+// The window icon at 16, 32 and 48 pixels.
 QIcon ProgramIcon();
 
 // A glyph drawn for a target of `logicalSize` at `devicePixelRatio`, snapped to device pixels.

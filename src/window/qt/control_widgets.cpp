@@ -44,8 +44,20 @@ BackgroundPicture::BackgroundPicture(QWidget* parent) : QWidget(parent) {
 }
 
 void BackgroundPicture::paintEvent(QPaintEvent*) {
+  const qreal ratio = devicePixelRatioF();
+  if (picture_.isNull() || pictureSize_ != size() || pictureRatio_ != ratio) {
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter artist(&image);
+    DrawBackground(artist, QRectF(rect()));
+    artist.end();
+    picture_ = QPixmap::fromImage(std::move(image));
+    pictureSize_ = size();
+    pictureRatio_ = ratio;
+  }
   QPainter painter(this);
-  DrawBackground(painter, QRectF(rect()));
+  painter.drawPixmap(0, 0, picture_);
 }
 
 LineControl::LineControl(const ControlDesign& design, QWidget* parent) : QWidget(parent) {
@@ -138,8 +150,14 @@ GlyphButton::GlyphButton(const ControlDesign& design, QWidget* parent)
 }
 
 void GlyphButton::paintEvent(QPaintEvent*) {
+  const qreal ratio = devicePixelRatioF();
+  if (face_.isNull() || faceSize_ != size() || faceRatio_ != ratio) {
+    face_ = QPixmap::fromImage(GlyphImage(glyph_, size(), ratio));
+    faceSize_ = size();
+    faceRatio_ = ratio;
+  }
   QPainter painter(this);
-  painter.drawImage(QPointF(0, 0), GlyphImage(glyph_, size(), devicePixelRatioF()));
+  painter.drawPixmap(QPointF(0, 0), face_);
 }
 
 TitleStrip::TitleStrip(const ControlDesign& design, QWidget* parent)

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -11,13 +12,20 @@
 
 namespace tidewatch::window::qt {
 
-// imgBack: the background picture stretched over the whole control.
+// imgBack: the background picture stretched over the whole control. The labels over it are
+// transparent, so every change of their text repaints the picture beneath them: it is drawn
+// once per size and device pixel ratio, and each repaint is a copy of that.
 class BackgroundPicture : public QWidget {
  public:
   explicit BackgroundPicture(QWidget* parent);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap picture_;
+  QSize pictureSize_;
+  qreal pictureRatio_ = 0;
 };
 
 // Line1, Line2: a one-pixel stroke filling the widget, in the line's colour role.
@@ -72,6 +80,10 @@ class GlyphButton : public QAbstractButton {
 
  private:
   Picture glyph_;
+  // Drawn for one size and device pixel ratio, and again only when either changes.
+  QPixmap face_;
+  QSize faceSize_;
+  qreal faceRatio_ = 0;
 };
 
 // Picture1: the blue strip with its sunken edge. Its controls go into Inner(), which is the

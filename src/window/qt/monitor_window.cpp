@@ -3,6 +3,7 @@
 #include <qdrawutil.h>
 #include <QEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <exception>
 
 #include "artwork.h"
@@ -35,7 +36,8 @@ MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
   client_->setGeometry(frame, frame, clientWidth, clientHeight);
 
   Build();
-  SetSkipTaskbar(*this, true);
+  // No task-bar entry yet: that needs the native window, and making it now would put it at
+  // (0, 0) before the load handler places the window. See showEvent.
 }
 
 void MonitorWindow::Build() {
@@ -172,6 +174,15 @@ void MonitorWindow::changeEvent(QEvent* event) {
     SetSkipTaskbar(*this, true);
   }
   wasMinimized_ = minimized;
+}
+
+void MonitorWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Qt sends this once the native window exists, where it was placed, but before mapping it,
+  // so the desktop sees the window without a task-bar entry from its first appearance.
+  if (!event->spontaneous()) {
+    SetSkipTaskbar(*this, !windowState().testFlag(Qt::WindowMinimized));
+  }
 }
 
 }  // namespace tidewatch::window::qt

@@ -4,6 +4,7 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -54,15 +55,21 @@ void SetSkipTaskbar(QWidget& window, bool skip) {
   if (connection == nullptr) {
     return;
   }
-  const auto xwindow = static_cast<xcb_window_t>(window.winId());
+  // Without a native window there is nothing to set yet, and creating one here would fix its
+  // place too early; the window applies its state when it is shown.
+  const QWindow* handle = window.windowHandle();
+  const auto xwindow = static_cast<xcb_window_t>(window.internalWinId());
+  if (handle == nullptr || xwindow == XCB_WINDOW_NONE) {
+    return;
+  }
   const xcb_atom_t netWmState = Atom(connection, "_NET_WM_STATE");
   const xcb_atom_t skipTaskbar = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
   if (netWmState == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE) {
     return;
   }
 
-  if (!window.isVisible()) {
-    // Before mapping the window owns the property; Qt merges it with its own states on show.
+  if (!handle->isVisible()) {
+    // Until mapped the window owns the property; Qt merges it with its own states on show.
     std::vector<xcb_atom_t> atoms = StateAtoms(connection, xwindow, netWmState);
     std::erase(atoms, skipTaskbar);
     if (skip) {

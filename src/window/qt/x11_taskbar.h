@@ -1,5 +1,5 @@
 // The task-bar entry of a top-level window on X11 (the EWMH skip-taskbar state). Does nothing
-// on other platforms.
+// on other platforms, nor before the window has its native window.
 #pragma once
 
 #include <QWidget>

@@ -1,9 +1,16 @@
 // The rendered window: the offscreen picture is kept as window.png next to the test binary.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QThreadPool>
+#include <functional>
 
 #include "artwork.h"
 #include "monitor_window.h"
@@ -29,6 +36,35 @@ int Count(const QImage& image, QRect area, Predicate wanted) {
     }
   }
   return count;
+}
+
+// Runs the event loop until `done` holds or five seconds have passed.
+bool WaitUntil(const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(5000);
+  while (!done()) {
+    if (deadline.hasExpired()) {
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    count += event->type() == QEvent::Paint ? 1 : 0;
+    return false;
+  }
+};
+
+int ThreadsOfThisProcess() {
+  return static_cast<int>(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 class WindowLookTest : public ::testing::Test {
@@ -83,6 +119,65 @@ TEST_F(WindowLookTest, RightAlignedTextEndsAtTheLabelsRightEdge) {
   const auto dark = [](QColor c) { return c.lightness() < 90; };
   EXPECT_GT(Count(image, QRect(box.right() - 8, box.top(), 9, box.height()), dark), 0);
   EXPECT_EQ(Count(image, QRect(box.left(), box.top(), box.width() - 12, box.height()), dark), 0);
+}
+
+TEST_F(WindowLookTest, ALabelRepaintsOnlyWhenItsTextChanges) {
+  QWidget* sent = window.Control(ControlId::lblSent);
+  QWidget* rate = window.Control(ControlId::Label9);
+  ASSERT_FALSE(sent->geometry().intersects(rate->geometry()));
+  PaintCounter sentPaints(*sent);
+  PaintCounter ratePaints(*rate);
+  window.show();
+  ASSERT_TRUE(WaitUntil([&] { return sentPaints.count > 0 && ratePaints.count > 0; }));
+
+  toolkit.SetCaption(ControlId::lblSent, u"1,234");
+  ASSERT_TRUE(WaitUntil([&] { return sentPaints.count > 1; })) << "a new text is painted";
+  const int sentBefore = sentPaints.count;
+  const int rateBefore = ratePaints.count;
+
+  toolkit.SetCaption(ControlId::lblSent, u"1,234");
+  // The other label's repaint comes in the same pass as any pending one of this label.
+  toolkit.SetCaption(ControlId::Label9, u"5.6");
+  ASSERT_TRUE(WaitUntil([&] { return ratePaints.count > rateBefore; }));
+  EXPECT_EQ(sentPaints.count, sentBefore) << "the same text again paints nothing";
+}
+
+TEST_F(WindowLookTest, TheBackgroundShowsTheDrawnPictureOnEveryPaint) {
+  QWidget* background = window.Control(ControlId::imgBack);
+  QImage drawn(background->size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&drawn);
+    DrawBackground(painter, QRectF(background->rect()));
+  }
+  window.show();
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint);
+    EXPECT_EQ(background->grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
+  }
+}
+
+TEST(ArtworkTest, DrawingTheArtworkStartsNoThreads) {
+  // Threads left from earlier drawing would hide new ones; this removes them.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+  const int before = ThreadsOfThisProcess();
+  for (qreal ratio : {1.0, 1.5, 2.0}) {
+    QImage image((QSizeF(208, 79) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    DrawBackground(painter, QRectF(0, 0, 208, 79));
+    painter.end();
+    GlyphImage(Picture::kMinimizeGlyph, QSize(15, 14), ratio);
+    GlyphImage(Picture::kExitGlyph, QSize(15, 14), ratio);
+  }
+  for (int size : {16, 32, 48, 256}) {
+    ProgramIconImage(size);
+  }
+  EXPECT_EQ(ThreadsOfThisProcess(), before);
+}
+
+TEST(ArtworkTest, TheWindowIconHasTheWindowSizesOnly) {
+  const QList<QSize> sizes = ProgramIcon().availableSizes();
+  EXPECT_EQ(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
 }
 
 TEST(ArtworkTest, GlyphsAndIconRenderAtAnyScale) {
