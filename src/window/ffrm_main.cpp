@@ -141,13 +141,18 @@ void FfrmMain::Timer2_Timer() {
   try {
     toolkit_.ProcessPendingEvents();
     // Sent first, then received, with no pass between: both from one refresh.
-    const int32_t previousSent = ReadInt32(toolkit_.Caption(ControlId::Label6), separators_);
-    const int32_t previousReceived = ReadInt32(toolkit_.Caption(ControlId::Label5), separators_);
+    const std::u16string previousSentText = toolkit_.Caption(ControlId::Label6);
+    const std::u16string previousReceivedText = toolkit_.Caption(ControlId::Label5);
+    const int32_t previousSent = ReadInt32(previousSentText, separators_);
+    const int32_t previousReceived = ReadInt32(previousReceivedText, separators_);
     toolkit_.ProcessPendingEvents();
+    const std::u16string receivedText = toolkit_.Caption(ControlId::lblRecv);
+    const std::u16string sentText = toolkit_.Caption(ControlId::lblSent);
     const int32_t receivedDelta =
-        MeterDelta(ReadDouble(toolkit_.Caption(ControlId::lblRecv), separators_), previousReceived);
-    const int32_t sentDelta =
-        MeterDelta(ReadDouble(toolkit_.Caption(ControlId::lblSent), separators_), previousSent);
+        MeasuredDelta(previousReceivedText, receivedText,
+                      MeterDelta(ReadDouble(receivedText, separators_), previousReceived));
+    const int32_t sentDelta = MeasuredDelta(
+        previousSentText, sentText, MeterDelta(ReadDouble(sentText, separators_), previousSent));
     toolkit_.ProcessPendingEvents();
 
     toolkit_.SetCaption(ControlId::Label10, RateText(sentDelta / kIntervalMs, separators_));

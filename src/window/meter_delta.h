@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "number_text.h"
 
@@ -18,6 +19,15 @@ inline int32_t MeterDelta(double currentTotal, int32_t previousTotal) {
     throw NumberTextError("the total is out of range");
   }
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(difference)));
+}
+
+// An empty total text is what a refresh shows when its read of the table failed (or found no
+// table). An interval that starts or ends at one was not measured: taking the other total's
+// whole distance from zero as one interval's traffic would show a false rate and raise a false
+// peak that stays for the rest of the run. Such an interval counts as no traffic.
+inline int32_t MeasuredDelta(std::u16string_view previousText, std::u16string_view currentText,
+                             int32_t delta) {
+  return previousText.empty() || currentText.empty() ? 0 : delta;
 }
 
 }  // namespace tidewatch::window

@@ -106,10 +106,26 @@ TEST(Meter, FirstTickRatesAndPeaks) {
        "0.0"},
       {"a total went down",
        kCommaPoint,
-       {u"5,000", u"4,000", u"3,000", u""},
+       {u"5,000", u"4,000", u"3,000", u"1"},
        "-0.5",
        "0.0",
        "-1.5",
+       "0.0"},
+      // A failed read shows empty totals; an interval that ends or starts at one was not
+      // measured, and must not count a whole total as traffic.
+      {"the read at the end of the interval failed",
+       kCommaPoint,
+       {u"5,000", u"", u"-9,000", u""},
+       "0.0",
+       "0.0",
+       "0.0",
+       "0.0"},
+      {"the read at the start of the interval failed",
+       kCommaPoint,
+       {u"", u"2,000,000,000", u"", u"-1,000"},
+       "0.0",
+       "0.0",
+       "0.0",
        "0.0"},
       {"sent total crosses 2147483647",
        kCommaPoint,
@@ -185,6 +201,38 @@ TEST(Meter, FailedTickIsDroppedAndTheNextOneWorks) {
   w.window.Timer2_Timer();
   EXPECT_EQ(w.Text(ControlId::Label10), "1.0");
   EXPECT_EQ(w.Text(ControlId::Label9), "0.5");
+}
+
+// One failed read of the table between good ones, through the real reader and refresh: the
+// two intervals that touch it show no traffic, and the peaks keep the true figures.
+TEST(Meter, AFailedReadRaisesNoFalsePeak) {
+  WindowHarness w;
+  w.table->standing = Rows({Row(6, 1'000'000'000, 2'000'000'000)});
+  w.window.Form_Load();
+  const auto meterInterval = [&](uint32_t received, uint32_t sent, bool lastReadFails) {
+    w.table->standing = Rows({Row(6, received, sent)});
+    for (int refresh = 0; refresh < 4; ++refresh) {
+      if (lastReadFails && refresh == 3) {
+        w.table->standing.result = stats::SnapshotResult::kFailed;
+      }
+      w.window.Timer1_Timer();
+    }
+    w.window.Timer2_Timer();
+  };
+
+  meterInterval(1'000'020'000, 2'000'040'000, false);
+  EXPECT_EQ(w.Text(ControlId::Label9), "10.0");
+  EXPECT_EQ(w.Text(ControlId::Label10), "20.0");
+  meterInterval(1'000'040'000, 2'000'080'000, true);
+  EXPECT_EQ(w.Text(ControlId::lblRecv), "");
+  EXPECT_EQ(w.Text(ControlId::Label9), "0.0");
+  meterInterval(1'000'060'000, 2'000'120'000, false);
+  EXPECT_EQ(w.Text(ControlId::Label10), "0.0");
+  meterInterval(1'000'080'000, 2'000'160'000, false);
+  EXPECT_EQ(w.Text(ControlId::Label9), "10.0");
+  EXPECT_EQ(w.Text(ControlId::Label10), "20.0");
+  EXPECT_EQ(w.Text(ControlId::Label8), "0.1");
+  EXPECT_EQ(w.Text(ControlId::Label7), "0.2");
 }
 
 // Start-up seeds Label5/Label6 with 1,000,000 sent; the next read shows 4,000,000.

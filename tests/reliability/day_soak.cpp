@@ -1,0 +1,285 @@
+#include "day_soak.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "simulated_machine.h"
+#include "window_harness.h"
+
+namespace tidewatch::reliability {
+
+namespace {
+
+using window::ControlId;
+using window::FfrmMain;
+using window::RateText;
+using window::TotalText;
+using window::testing::Narrow;
+using window::testing::ProgramEnded;
+using window::testing::WindowHarness;
+
+// The meter's fixed view of an interval: 2000 ms long, bytes to Mbps by 8 / 2 s / 10^6.
+constexpr double kIntervalMs = 2000;
+constexpr double kMbpsPerIntervalByte = 0.000004;
+constexpr uint64_t kEdgeBurst = kMaxIntervalBytes - (uint64_t{1} << 24) + 1;
+constexpr size_t kFaultsKept = 20;
+
+// The totals of one read as the window must show them: a read that was not answered with rows
+// leaves zero totals, which show as empty labels and read back as 0.
+struct ShownTotals {
+  int32_t received = 0;
+  int32_t sent = 0;
+  bool answered = true;
+};
+
+// What the meter derives from two readings of a total: their difference modulo 2^32.
+int32_t WrappingDifference(int32_t current, int32_t previous) {
+  return static_cast<int32_t>(static_cast<uint32_t>(current) - static_cast<uint32_t>(previous));
+}
+
+std::string Clock(int meterTick) {
+  const int seconds = meterTick * 2;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return text;
+}
+
+class DaySoak {
+ public:
+  explicit DaySoak(const SoakOptions& options)
+      : options_(options),
+        machine_(options.seed, options.meterTicks * 9 / 10),
+        window_(options.separators) {
+    window_.table->onRead = nullptr;  // the harness's note per read would only fill the log
+  }
+
+  SoakResult Run() {
+    Start();
+    for (int tick = 1; tick <= options_.meterTicks && result_.faults.size() < kFaultsKept; ++tick) {
+      MeterInterval(tick);
+      // The fake toolkit logs every call; a day of it is not what this run measures.
+      window_.toolkit.log.clear();
+      if (tick % kMeterTicksPerHour == 0 && options_.onHour) {
+        options_.onHour(tick / kMeterTicksPerHour);
+      }
+    }
+    counts().notSupportedShown = window_.notifier->shown;
+    return result_;
+  }
+
+ private:
+  SoakCounts& counts() { return result_.counts; }
+
+  void Fault(int tick, const std::string& what) {
+    ++result_.faultCount;
+    if (result_.faults.size() < kFaultsKept) {
+      result_.faults.push_back("meter tick " + std::to_string(tick) + " (" + Clock(tick) +
+                               "): " + what);
+    }
+  }
+
+  // A handler as the event loop runs it: whatever escapes it would end the program.
+  void RunHandler(int tick, const char* name, void (FfrmMain::*handler)()) {
+    try {
+      (window_.window.*handler)();
+    } catch (const ProgramEnded&) {
+      Fault(tick, std::string(name) + " ended the program");
+    } catch (const std::exception& error) {
+      Fault(tick, std::string(name) + " let a failure escape: " + error.what());
+    } catch (...) {
+      Fault(tick, std::string(name) + " let an unknown failure escape");
+    }
+  }
+
+  void ExpectCaption(int tick, ControlId label, const std::u16string& expected,
+                     const std::string& context) {
+    const std::u16string shown = window_.toolkit.Caption(label);
+    if (shown != expected) {
+      Fault(tick, std::string(window::ControlName(label)) + " shows \"" + Narrow(shown) +
+                      "\", expected \"" + Narrow(expected) + "\" " + context);
+    }
+  }
+
+  void Start() {
+    // Start-up reads twice: once for the first interface's type, once for the first totals.
+    window_.table->next.push_back(machine_.Snapshot(ReadReply::kRows));
+    window_.table->next.push_back(machine_.Snapshot(ReadReply::kRows));
+    RunHandler(0, "Form_Load", &FfrmMain::Form_Load);
+    boundary_ = {machine_.TotalReceived(), machine_.TotalSent(), true};
+    lastShown_ = boundary_;
+    ExpectCaption(0, ControlId::lblRecv, TotalText(boundary_.received, options_.separators),
+                  "after start-up");
+  }
+
+  ShownTotals Refresh(int tick, int slot, bool& tableChanged) {
+    const ReadEvents events = machine_.AdvanceToRead(slot);
+    counts().joins += events.joined ? 1 : 0;
+    counts().leaves += events.left ? 1 : 0;
+    counts().counterWraps += events.countersWrapped;
+    counts().failedReads += events.reply == ReadReply::kFailed ? 1 : 0;
+    counts().notSupportedReads += events.reply == ReadReply::kNotSupported ? 1 : 0;
+    counts().emptyTableReads +=
+        events.reply == ReadReply::kRows && machine_.InterfaceCount() == 0 ? 1 : 0;
+    tableChanged = tableChanged || events.joined || events.left;
+
+    window_.table->next.push_back(machine_.Snapshot(events.reply));
+    const int readsBefore = window_.table->reads;
+    const int boxesBefore = window_.notifier->shown;
+    RunHandler(tick, "Timer1", &FfrmMain::Timer1_Timer);
+    ++counts().refreshTicks;
+    if (window_.table->reads != readsBefore + 1) {
+      Fault(tick, "a refresh read the table " + std::to_string(window_.table->reads - readsBefore) +
+                      " times");
+      window_.table->next.clear();
+    }
+    const int boxesExpected = events.reply == ReadReply::kNotSupported ? 1 : 0;
+    if (window_.notifier->shown - boxesBefore != boxesExpected) {
+      Fault(tick, "a refresh told of an unsupported table " +
+                      std::to_string(window_.notifier->shown - boxesBefore) + " times");
+    }
+
+    ShownTotals shown;
+    if (events.reply == ReadReply::kRows) {
+      shown = {machine_.TotalReceived(), machine_.TotalSent(), true};
+    } else {
+      shown = {0, 0, false};
+    }
+    const std::string context = "after refresh " + std::to_string(slot + 1);
+    ExpectCaption(tick, ControlId::lblRecv, TotalText(shown.received, options_.separators),
+                  context);
+    ExpectCaption(tick, ControlId::lblSent, TotalText(shown.sent, options_.separators), context);
+    if (shown.answered && lastShown_.answered &&
+        (shown.received < 0) != (lastShown_.received < 0)) {
+      ++counts().totalSignChanges;
+    }
+    if (shown.answered) {
+      lastShown_ = shown;
+    }
+    return shown;
+  }
+
+  // Why the meter cannot show the true traffic of an interval, if it cannot. Only the reads
+  // at the two ends of an interval feed its tick (the fourth refresh before the previous tick
+  // and the fourth before this one): a read in between that fails blanks the totals for one
+  // refresh and changes nothing the tick sees. The excluded intervals are those
+  // - whose end reads were not both answered with rows: the totals of the missing read show
+  //   empty, and the meter counts an interval that starts or ends at an empty total as no
+  //   traffic in that direction (a total of exactly 0 shows empty too, and counts the same);
+  // - in which an interface joined or left: its whole counter enters or leaves the sum at
+  //   once and counts as traffic, and the traffic it carried while it was there is lost or
+  //   added. This holds also for one that joined and left again inside the interval.
+  // The rates of such a tick are still checked: against the delta the design derives from the
+  // two totals, not against the traffic.
+  void MeterInterval(int tick) {
+    machine_.BeginInterval();
+    bool tableChanged = false;
+    int failedInside = 0;
+    ShownTotals end;
+    for (int slot = 0; slot < kRefreshesPerMeterTick; ++slot) {
+      end = Refresh(tick, slot, tableChanged);
+      if (slot + 1 < kRefreshesPerMeterTick && !end.answered) {
+        ++failedInside;
+      }
+    }
+
+    const int readsBefore = window_.table->reads;
+    const double maxUploadBefore = window_.window.MaxUpload();
+    const double maxDownloadBefore = window_.window.MaxDownload();
+    RunHandler(tick, "Timer2", &FfrmMain::Timer2_Timer);
+    ++counts().meterTicks;
+    if (window_.table->reads != readsBefore) {
+      Fault(tick, "the meter read the table");
+    }
+
+    const bool answered = boundary_.answered && end.answered;
+    const bool receivedMeasured = boundary_.received != 0 && end.received != 0;
+    const bool sentMeasured = boundary_.sent != 0 && end.sent != 0;
+    const bool counted = answered && !tableChanged && receivedMeasured && sentMeasured;
+    int32_t receivedDelta =
+        receivedMeasured ? WrappingDifference(end.received, boundary_.received) : 0;
+    int32_t sentDelta = sentMeasured ? WrappingDifference(end.sent, boundary_.sent) : 0;
+    std::string context;
+    if (counted) {
+      const Directions traffic = machine_.IntervalTraffic();
+      // The true traffic, not the difference of the totals: the two must agree.
+      receivedDelta = static_cast<int32_t>(traffic.received);
+      sentDelta = static_cast<int32_t>(traffic.sent);
+      ++counts().checkedTicks;
+      counts().failedReadsInsideCheckedIntervals += failedInside;
+      const uint64_t larger = std::max(traffic.received, traffic.sent);
+      counts().largestCheckedInterval = std::max(counts().largestCheckedInterval, larger);
+      counts().edgeBursts += larger >= kEdgeBurst ? 1 : 0;
+      context = "for " + std::to_string(traffic.sent) + " bytes sent and " +
+                std::to_string(traffic.received) + " received";
+    } else {
+      const bool forTableChange = answered && tableChanged;
+      ++(forTableChange ? counts().excludedForTableChange : counts().excludedForReply);
+      context = forTableChange ? "(the table changed)" : "(an end of the interval shows no total)";
+    }
+
+    const double uploadMbps = sentDelta * kMbpsPerIntervalByte;
+    const double downloadMbps = receivedDelta * kMbpsPerIntervalByte;
+    if (counted) {
+      trueMaxUpload_ = std::max(trueMaxUpload_, uploadMbps);
+      trueMaxDownload_ = std::max(trueMaxDownload_, downloadMbps);
+    }
+    maxUpload_ = std::max(maxUpload_, uploadMbps);
+    maxDownload_ = std::max(maxDownload_, downloadMbps);
+    if (uploadMbps > maxUploadBefore || downloadMbps > maxDownloadBefore) {
+      ++counts().peakRaises;
+    }
+    if (!counted && ((uploadMbps > trueMaxUpload_ && uploadMbps > maxUploadBefore) ||
+                     (downloadMbps > trueMaxDownload_ && downloadMbps > maxDownloadBefore))) {
+      ++counts().peaksLiftedByExcluded;
+    }
+
+    if (maxUpload_ > trueMaxUpload_ || maxDownload_ > trueMaxDownload_) {
+      ++counts().ticksWithPeakAboveTrueRates;
+    }
+
+    ExpectCaption(tick, ControlId::Label10, RateText(sentDelta / kIntervalMs, options_.separators),
+                  context);
+    ExpectCaption(tick, ControlId::Label9,
+                  RateText(receivedDelta / kIntervalMs, options_.separators), context);
+    ExpectCaption(tick, ControlId::Label7, RateText(maxUpload_, options_.separators),
+                  "(upload peak)");
+    ExpectCaption(tick, ControlId::Label8, RateText(maxDownload_, options_.separators),
+                  "(download peak)");
+    if (window_.window.MaxUpload() != maxUpload_ || window_.window.MaxDownload() != maxDownload_) {
+      Fault(tick, "the peaks are " + std::to_string(window_.window.MaxUpload()) + " and " +
+                      std::to_string(window_.window.MaxDownload()) + " Mbps, expected " +
+                      std::to_string(maxUpload_) + " and " + std::to_string(maxDownload_));
+    }
+    if (window_.window.MaxUpload() < maxUploadBefore ||
+        window_.window.MaxDownload() < maxDownloadBefore) {
+      Fault(tick, "a peak shrank");
+    }
+    ExpectCaption(tick, ControlId::Label5, window_.toolkit.Caption(ControlId::lblRecv),
+                  "(the next interval's start)");
+    ExpectCaption(tick, ControlId::Label6, window_.toolkit.Caption(ControlId::lblSent),
+                  "(the next interval's start)");
+    boundary_ = end;
+  }
+
+  const SoakOptions& options_;
+  SimulatedMachine machine_;
+  WindowHarness window_;
+  SoakResult result_;
+  ShownTotals boundary_;   // the totals the current interval started from
+  ShownTotals lastShown_;  // the latest answered read, for counting sign changes
+  double maxUpload_ = 0;
+  double maxDownload_ = 0;
+  double trueMaxUpload_ = 0;
+  double trueMaxDownload_ = 0;
+};
+
+}  // namespace
+
+SoakResult RunDaySoak(const SoakOptions& options) {
+  return DaySoak(options).Run();
+}
+
+}  // namespace tidewatch::reliability
