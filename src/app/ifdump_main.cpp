@@ -107,8 +107,9 @@ class ConsoleNotifier final : public tidewatch::stats::NotSupportedNotifier {
 }  // namespace
 
 int main() {
-  // The descriptions are in the locale's character set, which the reader decodes.
-  std::setlocale(LC_ALL, "");
+  // The descriptions are in the locale's character set, which the reader decodes; numbers
+  // keep the C form, so the output reads the same under every locale.
+  std::setlocale(LC_CTYPE, "");
   tidewatch::stats::CIpHelper helper(std::make_shared<ConsoleNotifier>());
   const std::shared_ptr<tidewatch::stats::CInterfaces> records = helper.Interfaces();
   int32_t number = 0;

@@ -17,7 +17,8 @@ class CIpHelper {
   CIpHelper(std::unique_ptr<IfTableSource> source, std::shared_ptr<NotSupportedNotifier> notifier);
 
   void SetInterfaces(std::shared_ptr<CInterfaces> vData);
-  // Takes a fresh snapshot: always returns a collection, possibly empty; never throws.
+  // Takes a fresh snapshot: always returns a collection, possibly empty. No failure of the
+  // table read reaches the caller; only running out of memory for the collection itself can.
   std::shared_ptr<CInterfaces> Interfaces();
   int32_t BytesReceived() const { return bytesReceived_; }
   int32_t BytesSent() const { return bytesSent_; }
