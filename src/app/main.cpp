@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "c_ip_helper.h"
+#include "display_probe.h"
 #include "ffrm_main.h"
 #include "monitor_window.h"
 #include "qt_toolkit.h"
@@ -17,21 +18,24 @@ bool IsSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// False when there is no display to run on at all.
+// False when there is no display to run on at all. A display that is named but does not answer
+// (a stale DISPLAY of a closed session) counts as none: Qt would abort on it.
 bool ChooseDisplayPlatform() {
+  using namespace tidewatch::window::qt;
   if (IsSet("QT_QPA_PLATFORM")) {
     return true;  // the user's choice stands
   }
-  const bool x11 = IsSet("DISPLAY");
-  const bool wayland = IsSet("WAYLAND_DISPLAY");
-  if (!x11 && !wayland) {
-    return false;
-  }
-  if (x11 && wayland) {
-    // Wayland lets no window place itself or move on its own, and the meter must do both.
+  // Wayland lets no window place itself or move on its own, and the meter must do both: where
+  // an X server answers, also one beside a Wayland compositor, the meter runs on it.
+  if (X11DisplayAnswers()) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
   }
-  return true;
+  if (WaylandDisplayAnswers()) {
+    setenv("QT_QPA_PLATFORM", "wayland", 1);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -39,8 +43,10 @@ bool ChooseDisplayPlatform() {
 int main(int argc, char** argv) {
   using namespace tidewatch;
   if (!ChooseDisplayPlatform()) {
-    std::fputs("tidewatch: no display found: set DISPLAY or WAYLAND_DISPLAY to start the meter\n",
-               stderr);
+    std::fputs(
+        "tidewatch: no display answers: start the meter in a desktop session (DISPLAY or "
+        "WAYLAND_DISPLAY)\n",
+        stderr);
     return 1;
   }
 

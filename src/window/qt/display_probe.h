@@ -1,0 +1,14 @@
+// Whether a display server answers, asked before Qt is started: Qt itself cannot be asked
+// without aborting the program when none does.
+#pragma once
+
+namespace tidewatch::window::qt {
+
+// An X server accepts a connection at $DISPLAY.
+bool X11DisplayAnswers();
+
+// A Wayland compositor accepts a connection at $WAYLAND_DISPLAY, a socket name relative to
+// $XDG_RUNTIME_DIR or an absolute path.
+bool WaylandDisplayAnswers();
+
+}  // namespace tidewatch::window::qt
