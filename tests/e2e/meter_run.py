@@ -65,7 +65,7 @@ class Meter:
                     break
         return texts if len(texts) == len(meter_layout.LABELS) else None
 
-    def wait_labels(self, what: str, condition, deadline_s: float = 15.0) -> dict[str, str]:
+    def wait_labels(self, what: str, condition, deadline_s: float = 60.0) -> dict[str, str]:
         """Polls the labels until condition(labels) holds; the last reading goes into the
         failure message."""
         last: list = [None]

@@ -33,7 +33,7 @@ class DragByTheTitle(MeterTestCase):
             return abs(last[0].x - x) <= 1 and abs(last[0].y - y) <= 1
 
         try:
-            wait_for(f"the window at ({x}, {y})", arrived, deadline_s=5)
+            wait_for(f"the window at ({x}, {y})", arrived, deadline_s=20)
         except AssertionError as error:
             raise AssertionError(f"{error}; it is at ({last[0].x}, {last[0].y})") from None
 

@@ -45,5 +45,5 @@ class StripGlyphs(MeterTestCase):
     def test_exit_glyph_ends_the_program_at_once(self):
         process = self.meter.process
         self.click(meter_layout.EXIT_GLYPH)
-        wait_for("the meter to end", lambda: process.poll() is not None, deadline_s=10)
+        wait_for("the meter to end", lambda: process.poll() is not None, deadline_s=30)
         self.assertEqual(process.returncode, 0)

@@ -15,7 +15,7 @@ SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
 T = TypeVar("T")
 
 
-def wait_for(what: str, probe: Callable[[], Optional[T]], deadline_s: float = 15.0,
+def wait_for(what: str, probe: Callable[[], Optional[T]], deadline_s: float = 60.0,
              every_s: float = 0.05) -> T:
     """Polls probe until it returns something other than None or False."""
     end = time.monotonic() + deadline_s

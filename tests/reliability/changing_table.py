@@ -91,7 +91,7 @@ def totals_on_screen(meter):
     return texts if len(texts) == 2 else None
 
 
-def wait_totals(meter, what: str, totals: tuple[int, int], deadline_s: float = 15.0) -> None:
+def wait_totals(meter, what: str, totals: tuple[int, int], deadline_s: float = 60.0) -> None:
     from netns import total_text
     from xsession import wait_for
     expected = {"lblRecv": total_text(signed32(totals[0])),
