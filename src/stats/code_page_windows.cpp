@@ -20,13 +20,15 @@ std::u16string DecodeSystemCodePage(std::span<const uint8_t> bytes) {
   if (length <= 0) {
     return {};
   }
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  const int written = MultiByteToWideChar(CP_ACP, 0, input, inputLength, wide.data(), length);
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16");
+  std::u16string text(static_cast<size_t>(length), u'\0');
+  const int written = MultiByteToWideChar(CP_ACP, 0, input, inputLength,
+                                          reinterpret_cast<wchar_t*>(text.data()), length);
   if (written <= 0) {
     return {};
   }
-  static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16");
-  return std::u16string(wide.begin(), wide.begin() + written);
+  text.resize(static_cast<size_t>(written));
+  return text;
 }
 
 }  // namespace tidewatch::stats

@@ -7,32 +7,30 @@ namespace tidewatch::stats {
 
 namespace {
 
-// Offsets inside one MIB_IFROW record.
+// Where the parts of one MIB_IFROW record lie.
 constexpr size_t kName = 0;
-constexpr size_t kIndex = 512;
-constexpr size_t kType = 516;
-constexpr size_t kMtu = 520;
-constexpr size_t kSpeed = 524;
-constexpr size_t kPhysAddrLen = 528;
 constexpr size_t kPhysAddr = 532;
-constexpr size_t kAdminStatus = 540;
-constexpr size_t kOperStatus = 544;
-constexpr size_t kLastChange = 548;
-constexpr size_t kInOctets = 552;
-constexpr size_t kInUcastPkts = 556;
-constexpr size_t kInNUcastPkts = 560;
-constexpr size_t kInDiscards = 564;
-constexpr size_t kInErrors = 568;
-constexpr size_t kInUnknownProtos = 572;
-constexpr size_t kOutOctets = 576;
-constexpr size_t kOutUcastPkts = 580;
-constexpr size_t kOutNUcastPkts = 584;
-constexpr size_t kOutDiscards = 588;
-constexpr size_t kOutErrors = 592;
-constexpr size_t kOutQLen = 596;
-constexpr size_t kDescrLen = 600;
 constexpr size_t kDescr = 604;
 static_assert(kDescr + 256 == kIfRowSize);
+
+// The 32-bit fields, little-endian, each at its published offset.
+struct Field {
+  size_t offset;
+  uint32_t IfRow::*member;
+};
+constexpr Field kFields[] = {
+    {512, &IfRow::dwIndex},         {516, &IfRow::dwType},
+    {520, &IfRow::dwMtu},           {524, &IfRow::dwSpeed},
+    {528, &IfRow::dwPhysAddrLen},   {540, &IfRow::dwAdminStatus},
+    {544, &IfRow::dwOperStatus},    {548, &IfRow::dwLastChange},
+    {552, &IfRow::dwInOctets},      {556, &IfRow::dwInUcastPkts},
+    {560, &IfRow::dwInNUcastPkts},  {564, &IfRow::dwInDiscards},
+    {568, &IfRow::dwInErrors},      {572, &IfRow::dwInUnknownProtos},
+    {576, &IfRow::dwOutOctets},     {580, &IfRow::dwOutUcastPkts},
+    {584, &IfRow::dwOutNUcastPkts}, {588, &IfRow::dwOutDiscards},
+    {592, &IfRow::dwOutErrors},     {596, &IfRow::dwOutQLen},
+    {600, &IfRow::dwDescrLen},
+};
 
 // Assembled byte by byte: the buffer has no alignment guarantee and the host's byte order is
 // not assumed.
@@ -53,28 +51,10 @@ void ParseRow(const uint8_t* row, IfRow& out) {
     const uint8_t* unit = row + kName + 2 * i;
     out.wszName[i] = static_cast<char16_t>(unit[0] | unit[1] << 8);
   }
-  out.dwIndex = ReadU32(row + kIndex);
-  out.dwType = ReadU32(row + kType);
-  out.dwMtu = ReadU32(row + kMtu);
-  out.dwSpeed = ReadU32(row + kSpeed);
-  out.dwPhysAddrLen = ReadU32(row + kPhysAddrLen);
+  for (const Field& field : kFields) {
+    out.*field.member = ReadU32(row + field.offset);
+  }
   std::memcpy(out.bPhysAddr.data(), row + kPhysAddr, out.bPhysAddr.size());
-  out.dwAdminStatus = ReadU32(row + kAdminStatus);
-  out.dwOperStatus = ReadU32(row + kOperStatus);
-  out.dwLastChange = ReadU32(row + kLastChange);
-  out.dwInOctets = ReadU32(row + kInOctets);
-  out.dwInUcastPkts = ReadU32(row + kInUcastPkts);
-  out.dwInNUcastPkts = ReadU32(row + kInNUcastPkts);
-  out.dwInDiscards = ReadU32(row + kInDiscards);
-  out.dwInErrors = ReadU32(row + kInErrors);
-  out.dwInUnknownProtos = ReadU32(row + kInUnknownProtos);
-  out.dwOutOctets = ReadU32(row + kOutOctets);
-  out.dwOutUcastPkts = ReadU32(row + kOutUcastPkts);
-  out.dwOutNUcastPkts = ReadU32(row + kOutNUcastPkts);
-  out.dwOutDiscards = ReadU32(row + kOutDiscards);
-  out.dwOutErrors = ReadU32(row + kOutErrors);
-  out.dwOutQLen = ReadU32(row + kOutQLen);
-  out.dwDescrLen = ReadU32(row + kDescrLen);
   std::memcpy(out.bDescr.data(), row + kDescr, out.bDescr.size());
 }
 
@@ -83,28 +63,10 @@ void WriteRow(const IfRow& in, uint8_t* row) {
     row[kName + 2 * i] = static_cast<uint8_t>(in.wszName[i]);
     row[kName + 2 * i + 1] = static_cast<uint8_t>(in.wszName[i] >> 8);
   }
-  WriteU32(row + kIndex, in.dwIndex);
-  WriteU32(row + kType, in.dwType);
-  WriteU32(row + kMtu, in.dwMtu);
-  WriteU32(row + kSpeed, in.dwSpeed);
-  WriteU32(row + kPhysAddrLen, in.dwPhysAddrLen);
+  for (const Field& field : kFields) {
+    WriteU32(row + field.offset, in.*field.member);
+  }
   std::memcpy(row + kPhysAddr, in.bPhysAddr.data(), in.bPhysAddr.size());
-  WriteU32(row + kAdminStatus, in.dwAdminStatus);
-  WriteU32(row + kOperStatus, in.dwOperStatus);
-  WriteU32(row + kLastChange, in.dwLastChange);
-  WriteU32(row + kInOctets, in.dwInOctets);
-  WriteU32(row + kInUcastPkts, in.dwInUcastPkts);
-  WriteU32(row + kInNUcastPkts, in.dwInNUcastPkts);
-  WriteU32(row + kInDiscards, in.dwInDiscards);
-  WriteU32(row + kInErrors, in.dwInErrors);
-  WriteU32(row + kInUnknownProtos, in.dwInUnknownProtos);
-  WriteU32(row + kOutOctets, in.dwOutOctets);
-  WriteU32(row + kOutUcastPkts, in.dwOutUcastPkts);
-  WriteU32(row + kOutNUcastPkts, in.dwOutNUcastPkts);
-  WriteU32(row + kOutDiscards, in.dwOutDiscards);
-  WriteU32(row + kOutErrors, in.dwOutErrors);
-  WriteU32(row + kOutQLen, in.dwOutQLen);
-  WriteU32(row + kDescrLen, in.dwDescrLen);
   std::memcpy(row + kDescr, in.bDescr.data(), in.bDescr.size());
 }
 

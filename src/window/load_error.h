@@ -5,7 +5,6 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "toolkit.h"
 
@@ -32,14 +31,12 @@ inline constexpr int32_t kOutOfMemoryNumber = 7;
 inline constexpr int32_t kGeneralFailureNumber = 5;
 
 // A NumberedError keeps its number and text; std::bad_alloc is number 7, "Out of memory";
-// every other failure is number 5 with the failure's own message as description.
+// every other failure is number 5 with the failure's own message as description. Messages
+// are taken as UTF-8.
 FailureReport DescribeFailure(const std::exception& failure);
 
 // The box: "Error <number>: <description>", "in Form_Load", "The error occured at line: 0",
 // titled "Error", Abort/Retry/Ignore with Abort as default, critical icon.
 MessageBoxRequest LoadErrorBox(const FailureReport& report);
-
-// Exception messages are UTF-8; malformed bytes become U+FFFD.
-std::u16string FromUtf8(std::string_view text);
 
 }  // namespace tidewatch::window

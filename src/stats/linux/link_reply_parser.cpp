@@ -98,8 +98,8 @@ bool ParseLinkMessage(std::span<const uint8_t> body, LinkAttributes& link) {
         break;
       }
       case IFLA_IFALIAS: {
-        const auto alias = StringBytes(payload).first(
-            std::min(StringBytes(payload).size(), LinkAttributes::kMaxAlias));
+        const auto whole = StringBytes(payload);
+        const auto alias = whole.first(std::min(whole.size(), LinkAttributes::kMaxAlias));
         std::copy(alias.begin(), alias.end(), link.alias.begin());
         link.alias_length = static_cast<uint16_t>(alias.size());
         break;

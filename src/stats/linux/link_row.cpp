@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <span>
 
-#include "utf8_name.h"
+#include "utf8.h"
 
 namespace tidewatch::stats::netlink {
 

@@ -10,10 +10,6 @@
 namespace tidewatch::window::qt {
 namespace {
 
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
 Qt::Alignment ToQtAlignment(Alignment alignment) {
   // Labels draw their text from the top of the box, not centred vertically.
   switch (alignment) {
@@ -44,20 +40,17 @@ BackgroundPicture::BackgroundPicture(QWidget* parent) : QWidget(parent) {
 }
 
 void BackgroundPicture::paintEvent(QPaintEvent*) {
-  const qreal ratio = devicePixelRatioF();
-  if (picture_.isNull() || pictureSize_ != size() || pictureRatio_ != ratio) {
-    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  const QPixmap& picture = picture_.For(size(), devicePixelRatioF(), [](QSize box, qreal ratio) {
+    QImage image(box * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter artist(&image);
-    DrawBackground(artist, QRectF(rect()));
+    DrawBackground(artist, QRectF(QPointF(0, 0), QSizeF(box)));
     artist.end();
-    picture_ = QPixmap::fromImage(std::move(image));
-    pictureSize_ = size();
-    pictureRatio_ = ratio;
-  }
+    return image;
+  });
   QPainter painter(this);
-  painter.drawPixmap(0, 0, picture_);
+  painter.drawPixmap(0, 0, picture);
 }
 
 LineControl::LineControl(const ControlDesign& design, QWidget* parent) : QWidget(parent) {
@@ -135,9 +128,8 @@ void TitleLabel::Report(MouseAction action, int button, QMouseEvent* event) {
   }
   if (handler_) {
     const QPointF at = event->position();
-    handler_(action, button, ShiftSet(event->modifiers()),
-             static_cast<float>(at.x() * kTwipsPerPixel),
-             static_cast<float>(at.y() * kTwipsPerPixel));
+    handler_(action, button, ShiftSet(event->modifiers()), PixelsToTwips(at.x()),
+             PixelsToTwips(at.y()));
   }
 }
 
@@ -150,14 +142,11 @@ GlyphButton::GlyphButton(const ControlDesign& design, QWidget* parent)
 }
 
 void GlyphButton::paintEvent(QPaintEvent*) {
-  const qreal ratio = devicePixelRatioF();
-  if (face_.isNull() || faceSize_ != size() || faceRatio_ != ratio) {
-    face_ = QPixmap::fromImage(GlyphImage(glyph_, size(), ratio));
-    faceSize_ = size();
-    faceRatio_ = ratio;
-  }
+  const QPixmap& face = face_.For(size(), devicePixelRatioF(), [this](QSize box, qreal ratio) {
+    return GlyphImage(glyph_, box, ratio);
+  });
   QPainter painter(this);
-  painter.drawPixmap(QPointF(0, 0), face_);
+  painter.drawPixmap(QPointF(0, 0), face);
 }
 
 TitleStrip::TitleStrip(const ControlDesign& design, QWidget* parent)

@@ -12,9 +12,29 @@
 
 namespace tidewatch::window::qt {
 
+// Artwork drawn for one size and device pixel ratio, and again only when either changes, so
+// that a repaint is a copy of the picture.
+class CachedPicture {
+ public:
+  // `draw` makes the picture as a QImage for the given size and ratio.
+  template <typename Draw>
+  const QPixmap& For(QSize size, qreal ratio, Draw&& draw) {
+    if (pixmap_.isNull() || size_ != size || ratio_ != ratio) {
+      pixmap_ = QPixmap::fromImage(draw(size, ratio));
+      size_ = size;
+      ratio_ = ratio;
+    }
+    return pixmap_;
+  }
+
+ private:
+  QPixmap pixmap_;
+  QSize size_;
+  qreal ratio_ = 0;
+};
+
 // imgBack: the background picture stretched over the whole control. The labels over it are
-// transparent, so every change of their text repaints the picture beneath them: it is drawn
-// once per size and device pixel ratio, and each repaint is a copy of that.
+// transparent, so every change of their text repaints the picture beneath them.
 class BackgroundPicture : public QWidget {
  public:
   explicit BackgroundPicture(QWidget* parent);
@@ -23,9 +43,7 @@ class BackgroundPicture : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap picture_;
-  QSize pictureSize_;
-  qreal pictureRatio_ = 0;
+  CachedPicture picture_;
 };
 
 // Line1, Line2: a one-pixel stroke filling the widget, in the line's colour role.
@@ -80,10 +98,7 @@ class GlyphButton : public QAbstractButton {
 
  private:
   Picture glyph_;
-  // Drawn for one size and device pixel ratio, and again only when either changes.
-  QPixmap face_;
-  QSize faceSize_;
-  qreal faceRatio_ = 0;
+  CachedPicture face_;
 };
 
 // Picture1: the blue strip with its sunken edge. Its controls go into Inner(), which is the

@@ -30,8 +30,16 @@ void LoadFallbackFacesOnce() {
 
 }  // namespace
 
-int TwipsToPixels(int twips) {
-  return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+int TwipsToPixels(double twips) {
+  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+float PixelsToTwips(double pixels) {
+  return static_cast<float>(pixels * kTwipsPerPixel);
+}
+
+QString ToQString(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
 QRect TwipsToPixels(const TwipsRect& rect) {

@@ -6,14 +6,19 @@
 #include <QFont>
 #include <QPalette>
 #include <QRect>
+#include <QString>
 #include <optional>
+#include <string_view>
 
 #include "layout.h"
 
 namespace tidewatch::window::qt {
 
-// Logical pixels at 96 dpi; Qt's own high-DPI scaling maps them to the device.
-int TwipsToPixels(int twips);
+// Logical pixels at 96 dpi, to the nearest whole pixel; Qt's own high-DPI scaling maps them
+// to the device.
+int TwipsToPixels(double twips);
+// A position or size in logical pixels, in twips.
+float PixelsToTwips(double pixels);
 // Both edges are rounded, so neighbouring controls that meet in twips also meet in pixels.
 QRect TwipsToPixels(const TwipsRect& rect);
 // A line from its two end points: a one-pixel wide box covering the stroke.
@@ -31,5 +36,8 @@ QColor ResolveColor(DesignColor color, const QPalette& palette);
 // Sized in pixels as at 96 dpi, so the text keeps its proportion to the fixed label boxes on
 // every display. The face is loaded from the Debian fonts-wine files where it is not installed.
 QFont DesignFont(const FontDesign& font);
+
+// The design's and the window logic's UTF-16 texts as Qt strings.
+QString ToQString(std::u16string_view text);
 
 }  // namespace tidewatch::window::qt

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QWindowStateChangeEvent>
 #include <exception>
 
 #include "artwork.h"
@@ -168,12 +169,13 @@ void MonitorWindow::changeEvent(QEvent* event) {
     return;
   }
   const bool minimized = windowState().testFlag(Qt::WindowMinimized);
-  if (minimized && !wasMinimized_) {
+  const bool wasMinimized =
+      static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMinimized);
+  if (minimized && !wasMinimized) {
     SetSkipTaskbar(*this, false);  // also when the desktop minimized it by its own means
-  } else if (!minimized && wasMinimized_) {
+  } else if (!minimized && wasMinimized) {
     SetSkipTaskbar(*this, true);
   }
-  wasMinimized_ = minimized;
 }
 
 void MonitorWindow::showEvent(QShowEvent* event) {

@@ -43,7 +43,6 @@ class MonitorWindow : public QWidget {
   QWidget* client_;
   std::array<QObject*, kControlCount> controls_{};
   FfrmMain* form_ = nullptr;
-  bool wasMinimized_ = false;
 };
 
 }  // namespace tidewatch::window::qt

@@ -7,25 +7,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <cmath>
 #include <cstdlib>
 
+#include "design_style.h"
 #include "layout.h"
 
 namespace tidewatch::window::qt {
 namespace {
-
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-float PixelsToTwips(int pixels) {
-  return static_cast<float>(pixels * kTwipsPerPixel);
-}
-
-int TwipsToPixels(float twips) {
-  return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-}
 
 QMessageBox::StandardButton ToStandardButton(MessageResult result) {
   switch (result) {

@@ -1,6 +1,6 @@
-#include "utf8_name.h"
+#include "utf8.h"
 
-namespace tidewatch::stats::netlink {
+namespace tidewatch::stats {
 
 namespace {
 
@@ -78,4 +78,13 @@ size_t DecodeUtf8(std::span<const uint8_t> bytes, std::span<char16_t> out) {
   return written;
 }
 
-}  // namespace tidewatch::stats::netlink
+std::u16string DecodeUtf8(std::string_view text) {
+  // Never more units than bytes: a four-byte character gives two, every other sequence one.
+  std::u16string decoded(text.size(), u'\0');
+  decoded.resize(DecodeUtf8(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+      decoded));
+  return decoded;
+}
+
+}  // namespace tidewatch::stats
