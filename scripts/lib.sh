@@ -23,7 +23,6 @@ ensure_packages() {
 }
 
 # What building the meter needs.
-BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libgl-dev libmnl-dev
-                libxcb1-dev fonts-wine qt6-svg-dev)
+BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libgl-dev libxcb1-dev fonts-wine)
 
 build_jobs() { nproc 2>/dev/null || echo 2; }
