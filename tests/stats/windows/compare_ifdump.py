@@ -184,12 +184,14 @@ class PrefixCopy:
     """A Wine prefix of its own for one run: GetIfTable is answered by Wine's services, which
     run under the prefix's wineserver, and only a wineserver started inside the namespace sees
     its links. Files are hard links to the base prefix except the registry, which Wine
-    rewrites."""
+    rewrites. The copy sits beside the base prefix, on the same file system, since hard links
+    cannot cross into another (a /tmp of its own, say)."""
 
     def __init__(self, wrapper, base):
         self.wrapper = wrapper
         self.base = base
-        self.dir = tempfile.mkdtemp(prefix="tidewatch-winprefix-")
+        self.dir = tempfile.mkdtemp(prefix="tidewatch-winprefix-",
+                                    dir=os.path.dirname(os.path.abspath(base)))
         self.path = os.path.join(self.dir, "prefix")
 
     def __enter__(self):
