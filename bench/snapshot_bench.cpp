@@ -23,9 +23,9 @@
 #include <memory>
 #include <vector>
 
-#include "c_interfaces.h"
-#include "c_ip_helper.h"
-#include "linux/netlink_table_source.h"
+#include "stats/c_interfaces.h"
+#include "stats/c_ip_helper.h"
+#include "stats/linux/netlink_table_source.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "artwork.h"
 #include "ico_file.h"
 #include "icon_sizes.h"
+#include "window/qt/artwork.h"
 
 namespace tidewatch::icon {
 namespace {

@@ -8,9 +8,9 @@
 #include <QList>
 #include <cstdio>
 
-#include "artwork.h"
 #include "ico_file.h"
 #include "icon_sizes.h"
+#include "window/qt/artwork.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

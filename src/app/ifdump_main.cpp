@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "c_interface.h"
-#include "c_interfaces.h"
-#include "c_ip_helper.h"
-#include "table_source.h"
+#include "stats/c_interface.h"
+#include "stats/c_interfaces.h"
+#include "stats/c_ip_helper.h"
+#include "stats/not_supported.h"
+#include "stats/table_source.h"
 
 namespace {
 

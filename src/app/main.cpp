@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "c_ip_helper.h"
-#include "display_probe.h"
-#include "ffrm_main.h"
-#include "monitor_window.h"
-#include "qt_toolkit.h"
+#include "stats/c_ip_helper.h"
+#include "window/ffrm_main.h"
+#include "window/qt/display_probe.h"
+#include "window/qt/monitor_window.h"
+#include "window/qt/qt_toolkit.h"
 
 namespace {
 

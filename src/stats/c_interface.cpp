@@ -1,5 +1,5 @@
 // Plain storage: no range check, no conversion, no side effect.
-#include "c_interface.h"
+#include "stats/c_interface.h"
 
 #include <utility>
 

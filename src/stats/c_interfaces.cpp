@@ -1,4 +1,4 @@
-#include "c_interfaces.h"
+#include "stats/c_interfaces.h"
 
 #include <stdexcept>
 #include <string>

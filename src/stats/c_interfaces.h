@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "c_interface.h"
+#include "stats/c_interface.h"
 
 namespace tidewatch::stats {
 

@@ -1,10 +1,11 @@
-#include "c_ip_helper.h"
+#include "stats/c_ip_helper.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
-#include "code_page.h"
+#include "stats/code_page.h"
+#include "stats/not_supported.h"
 
 namespace tidewatch::stats {
 

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "c_interfaces.h"
-#include "table_source.h"
+#include "stats/c_interfaces.h"
+#include "stats/not_supported.h"
+#include "stats/table_source.h"
 
 namespace tidewatch::stats {
 

@@ -2,7 +2,7 @@
 // set with setlocale(LC_CTYPE, ...); in the default "C" locale that is plain ASCII.
 #include <cwchar>
 
-#include "code_page.h"
+#include "stats/code_page.h"
 
 namespace tidewatch::stats {
 

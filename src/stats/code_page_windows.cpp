@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "code_page.h"
+#include "stats/code_page.h"
 
 namespace tidewatch::stats {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "table_source.h"
+#include "stats/table_source.h"
 
 namespace tidewatch::stats {
 

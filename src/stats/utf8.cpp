@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "stats/utf8.h"
 
 namespace tidewatch::stats {
 

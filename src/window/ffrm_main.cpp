@@ -1,4 +1,4 @@
-#include "ffrm_main.h"
+#include "window/ffrm_main.h"
 
 #include <array>
 #include <exception>
@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "drag_step.h"
-#include "load_error.h"
-#include "meter_delta.h"
-#include "type_names.h"
+#include "window/drag_step.h"
+#include "window/load_error.h"
+#include "window/meter_delta.h"
+#include "window/type_names.h"
 
 namespace tidewatch::window {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "c_ip_helper.h"
-#include "number_text.h"
-#include "toolkit.h"
+#include "stats/c_ip_helper.h"
+#include "window/number_text.h"
+#include "window/toolkit.h"
 
 namespace tidewatch::window {
 

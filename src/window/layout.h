@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "controls.h"
+#include "window/controls.h"
 
 namespace tidewatch::window {
 

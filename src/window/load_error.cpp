@@ -1,9 +1,9 @@
-#include "load_error.h"
+#include "window/load_error.h"
 
 #include <new>
 #include <string>
 
-#include "utf8.h"
+#include "stats/utf8.h"
 
 namespace tidewatch::window {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "toolkit.h"
+#include "window/toolkit.h"
 
 namespace tidewatch::window {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "number_text.h"
+#include "window/number_text.h"
 
 namespace tidewatch::window {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "controls.h"
+#include "window/controls.h"
 
 namespace tidewatch::window {
 

@@ -1,4 +1,4 @@
-#include "type_names.h"
+#include "window/type_names.h"
 
 #include <array>
 #include <utility>

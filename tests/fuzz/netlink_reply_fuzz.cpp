@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "linux/link_reply_parser.h"
-#include "linux/link_row.h"
-#include "linux/netlink_table_source.h"
+#include "stats/linux/link_reply_parser.h"
+#include "stats/linux/link_row.h"
+#include "stats/linux/netlink_table_source.h"
 
 namespace {
 

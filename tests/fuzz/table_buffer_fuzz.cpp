@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "c_ip_helper.h"
 #include "fake_table_source.h"
-#include "table_buffer.h"
+#include "stats/c_ip_helper.h"
+#include "stats/table_buffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "c_interface.h"
+#include "stats/c_interface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "c_interfaces.h"
+#include "stats/c_interfaces.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "c_ip_helper.h"
+#include "stats/c_ip_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
 #include "fake_table_source.h"
+#include "stats/code_page.h"
 
 namespace tidewatch::stats {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "c_ip_helper.h"
-#include "code_page.h"
 #include "fake_table_source.h"
+#include "stats/c_ip_helper.h"
+#include "stats/code_page.h"
 
 namespace tidewatch::stats {
 namespace {

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "table_source.h"
+#include "stats/not_supported.h"
+#include "stats/table_source.h"
 
 namespace tidewatch::stats::testing {
 

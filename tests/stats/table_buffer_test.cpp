@@ -1,4 +1,4 @@
-#include "table_buffer.h"
+#include "stats/table_buffer.h"
 
 #include <gtest/gtest.h>
 

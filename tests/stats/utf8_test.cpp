@@ -1,5 +1,5 @@
 // UTF-8 decoding of link names and of the program's own messages.
-#include "utf8.h"
+#include "stats/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "layout.h"
+#include "window/layout.h"
 
 namespace tidewatch::window::testing {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "controls.h"
-#include "toolkit.h"
+#include "window/controls.h"
+#include "window/toolkit.h"
 
 namespace tidewatch::window::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "load_error.h"
+#include "window/load_error.h"
 #include "window_harness.h"
 
 namespace tidewatch::window::testing {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "drag_step.h"
+#include "window/drag_step.h"
 #include "window_harness.h"
 
 namespace tidewatch::window::testing {

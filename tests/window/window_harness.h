@@ -7,8 +7,9 @@
 #include <string>
 
 #include "fake_toolkit.h"
-#include "ffrm_main.h"
 #include "scripted_table_source.h"
+#include "stats/not_supported.h"
+#include "window/ffrm_main.h"
 
 namespace tidewatch::window::testing {
 

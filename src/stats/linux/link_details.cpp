@@ -1,4 +1,4 @@
-#include "link_details.h"
+#include "stats/linux/link_details.h"
 
 #include <linux/ethtool.h>
 #include <linux/if.h>

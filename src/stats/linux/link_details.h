@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "link_reply_parser.h"
-#include "link_row.h"
-#include "system_calls.h"
+#include "stats/linux/link_reply_parser.h"
+#include "stats/linux/link_row.h"
+#include "stats/linux/system_calls.h"
 
 struct ifreq;
 

@@ -1,4 +1,4 @@
-#include "link_reply_parser.h"
+#include "stats/linux/link_reply_parser.h"
 
 #include <linux/if.h>
 #include <linux/if_link.h>

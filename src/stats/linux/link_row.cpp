@@ -1,4 +1,4 @@
-#include "link_row.h"
+#include "stats/linux/link_row.h"
 
 #include <linux/ethtool.h>
 #include <linux/if.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <span>
 
-#include "utf8.h"
+#include "stats/utf8.h"
 
 namespace tidewatch::stats::netlink {
 

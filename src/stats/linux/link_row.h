@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "link_reply_parser.h"
-#include "table_source.h"
+#include "stats/linux/link_reply_parser.h"
+#include "stats/table_source.h"
 
 namespace tidewatch::stats::netlink {
 

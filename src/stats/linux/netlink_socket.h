@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "link_reply_parser.h"
-#include "system_calls.h"
+#include "stats/linux/link_reply_parser.h"
+#include "stats/linux/system_calls.h"
 
 namespace tidewatch::stats::netlink {
 

@@ -1,6 +1,6 @@
-#include "netlink_table_source.h"
+#include "stats/linux/netlink_table_source.h"
 
-#include "link_row.h"
+#include "stats/linux/link_row.h"
 
 namespace tidewatch::stats {
 

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "link_details.h"
-#include "link_reply_parser.h"
-#include "netlink_socket.h"
-#include "system_calls.h"
-#include "table_source.h"
+#include "stats/linux/link_details.h"
+#include "stats/linux/link_reply_parser.h"
+#include "stats/linux/netlink_socket.h"
+#include "stats/linux/system_calls.h"
+#include "stats/table_source.h"
 
 namespace tidewatch::stats::netlink {
 

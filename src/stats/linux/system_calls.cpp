@@ -1,4 +1,4 @@
-#include "system_calls.h"
+#include "stats/linux/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,8 +1,8 @@
-#include "windows/if_table_read.h"
+#include "stats/windows/if_table_read.h"
 
 #include <span>
 
-#include "table_buffer.h"
+#include "stats/table_buffer.h"
 
 namespace tidewatch::stats {
 

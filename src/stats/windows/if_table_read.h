@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "table_source.h"
+#include "stats/table_source.h"
 
 namespace tidewatch::stats {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "table_source.h"
-#include "windows/if_table_read.h"
-#include "windows/ole_date.h"
+#include "stats/table_source.h"
+#include "stats/windows/if_table_read.h"
+#include "stats/windows/ole_date.h"
 
 namespace tidewatch::stats {
 namespace {

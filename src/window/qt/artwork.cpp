@@ -1,4 +1,4 @@
-#include "artwork.h"
+#include "window/qt/artwork.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QRectF>
 
-#include "layout.h"
+#include "window/layout.h"
 
 namespace tidewatch::window::qt {
 

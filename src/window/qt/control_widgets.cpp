@@ -1,11 +1,11 @@
-#include "control_widgets.h"
+#include "window/qt/control_widgets.h"
 
 #include <qdrawutil.h>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "artwork.h"
-#include "design_style.h"
+#include "window/qt/artwork.h"
+#include "window/qt/design_style.h"
 
 namespace tidewatch::window::qt {
 namespace {

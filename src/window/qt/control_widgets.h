@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "layout.h"
+#include "window/layout.h"
 
 namespace tidewatch::window::qt {
 

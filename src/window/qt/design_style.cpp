@@ -1,4 +1,4 @@
-#include "design_style.h"
+#include "window/qt/design_style.h"
 
 #include <QFontDatabase>
 #include <QString>

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "layout.h"
+#include "window/layout.h"
 
 namespace tidewatch::window::qt {
 

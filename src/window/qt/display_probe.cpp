@@ -1,4 +1,4 @@
-#include "display_probe.h"
+#include "window/qt/display_probe.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

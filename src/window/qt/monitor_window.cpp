@@ -1,4 +1,4 @@
-#include "monitor_window.h"
+#include "window/qt/monitor_window.h"
 
 #include <qdrawutil.h>
 #include <QEvent>
@@ -7,11 +7,11 @@
 #include <QWindowStateChangeEvent>
 #include <exception>
 
-#include "artwork.h"
-#include "control_widgets.h"
-#include "design_style.h"
-#include "layout.h"
-#include "x11_taskbar.h"
+#include "window/layout.h"
+#include "window/qt/artwork.h"
+#include "window/qt/control_widgets.h"
+#include "window/qt/design_style.h"
+#include "window/qt/x11_taskbar.h"
 
 namespace tidewatch::window::qt {
 namespace {

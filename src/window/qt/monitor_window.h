@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <array>
 
-#include "controls.h"
-#include "ffrm_main.h"
+#include "window/controls.h"
+#include "window/ffrm_main.h"
 
 namespace tidewatch::window::qt {
 

@@ -1,4 +1,4 @@
-#include "qt_toolkit.h"
+#include "window/qt/qt_toolkit.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,8 +9,9 @@
 #include <QScreen>
 #include <cstdlib>
 
-#include "design_style.h"
-#include "layout.h"
+#include "stats/not_supported.h"
+#include "window/layout.h"
+#include "window/qt/design_style.h"
 
 namespace tidewatch::window::qt {
 namespace {

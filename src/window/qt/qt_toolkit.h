@@ -1,10 +1,11 @@
 // The Toolkit seam of the window's logic, implemented on the Qt monitor window.
 #pragma once
 
-#include "monitor_window.h"
-#include "number_text.h"
-#include "table_source.h"
-#include "toolkit.h"
+#include "stats/not_supported.h"
+#include "stats/table_source.h"
+#include "window/number_text.h"
+#include "window/qt/monitor_window.h"
+#include "window/toolkit.h"
 
 namespace tidewatch::window::qt {
 

@@ -1,4 +1,4 @@
-#include "x11_taskbar.h"
+#include "window/qt/x11_taskbar.h"
 
 #include <xcb/xcb.h>
 

@@ -1,4 +1,4 @@
-#include "linux/link_reply_parser.h"
+#include "stats/linux/link_reply_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "linux/link_row.h"
+#include "stats/linux/link_row.h"
 
 #include <gtest/gtest.h>
 #include <linux/ethtool.h>

@@ -1,4 +1,4 @@
-#include "linux/netlink_table_source.h"
+#include "stats/linux/netlink_table_source.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "link_reply_builder.h"
-#include "linux/system_calls.h"
+#include "stats/linux/system_calls.h"
 
 namespace tidewatch::stats::netlink::testing {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "code_page.h"
+#include "stats/code_page.h"
 
 namespace tidewatch::stats {
 namespace {

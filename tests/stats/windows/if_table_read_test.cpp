@@ -1,5 +1,5 @@
 // The two calls of GetIfTable against a stand-in that records how it is called.
-#include "windows/if_table_read.h"
+#include "stats/windows/if_table_read.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "table_buffer.h"
+#include "stats/table_buffer.h"
 
 namespace tidewatch::stats {
 namespace {

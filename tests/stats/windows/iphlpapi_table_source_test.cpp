@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "table_source.h"
+#include "stats/table_source.h"
 
 namespace tidewatch::stats {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/ole_date.h"
+#include "stats/windows/ole_date.h"
 
 #include <gtest/gtest.h>
 

@@ -10,12 +10,12 @@
 #include <QMouseEvent>
 #include <stdexcept>
 
-#include "c_ip_helper.h"
-#include "control_widgets.h"
-#include "ffrm_main.h"
 #include "message_box_probe.h"
-#include "monitor_window.h"
-#include "qt_toolkit.h"
+#include "stats/c_ip_helper.h"
+#include "window/ffrm_main.h"
+#include "window/qt/control_widgets.h"
+#include "window/qt/monitor_window.h"
+#include "window/qt/qt_toolkit.h"
 
 namespace tidewatch::window::qt {
 namespace {

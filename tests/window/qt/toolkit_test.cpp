@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "message_box_probe.h"
-#include "monitor_window.h"
-#include "qt_toolkit.h"
+#include "window/qt/monitor_window.h"
+#include "window/qt/qt_toolkit.h"
 
 namespace tidewatch::window::qt {
 namespace {

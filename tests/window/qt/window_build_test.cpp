@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "design_style.h"
-#include "layout.h"
-#include "monitor_window.h"
-#include "qt_toolkit.h"
+#include "window/layout.h"
+#include "window/qt/design_style.h"
+#include "window/qt/monitor_window.h"
+#include "window/qt/qt_toolkit.h"
 
 namespace tidewatch::window::qt {
 namespace {

@@ -12,9 +12,9 @@
 #include <QThreadPool>
 #include <functional>
 
-#include "artwork.h"
-#include "monitor_window.h"
-#include "qt_toolkit.h"
+#include "window/qt/artwork.h"
+#include "window/qt/monitor_window.h"
+#include "window/qt/qt_toolkit.h"
 
 namespace tidewatch::window::qt {
 namespace {
