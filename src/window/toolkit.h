@@ -2,6 +2,7 @@
 // for the real program; tests use a scripted fake.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ class Toolkit {
 
   virtual WindowState State() const = 0;
   virtual void SetState(WindowState state) = 0;
+
+  // A monotonic clock: it never goes back and does not follow changes of the wall-clock time.
+  // The meter measures its intervals with it.
+  virtual std::chrono::steady_clock::time_point Now() const = 0;
 
   // Back to the default mouse pointer for the whole application.
   virtual void ResetMousePointer() = 0;

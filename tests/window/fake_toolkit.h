@@ -3,6 +3,7 @@
 // a script and logs every call, so that tests can follow the handlers step by step.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,6 +40,7 @@ class FakeToolkit : public Toolkit {
   float Height() const override { return height; }
   WindowState State() const override { return state; }
   void SetState(WindowState newState) override;
+  std::chrono::steady_clock::time_point Now() const override { return now; }
   void ResetMousePointer() override;
   [[noreturn]] void EndProgram() override;
 
@@ -62,6 +64,10 @@ class FakeToolkit : public Toolkit {
   float width = 3150;
   float height = 1185;
   WindowState state = WindowState::kNormal;
+
+  // The clock stands still until the test moves it.
+  std::chrono::steady_clock::time_point now{};
+  void Advance(std::chrono::steady_clock::duration by) { now += by; }
 
   // Failure injection: the next n calls of each kind throw std::runtime_error.
   int failingSetLeft = 0;

@@ -126,6 +126,10 @@ void QtToolkit::SetState(WindowState state) {
   }
 }
 
+std::chrono::steady_clock::time_point QtToolkit::Now() const {
+  return std::chrono::steady_clock::now();
+}
+
 void QtToolkit::ResetMousePointer() {
   while (QGuiApplication::overrideCursor() != nullptr) {
     QGuiApplication::restoreOverrideCursor();

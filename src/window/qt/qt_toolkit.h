@@ -27,6 +27,7 @@ class QtToolkit final : public Toolkit {
   float Height() const override;
   WindowState State() const override;
   void SetState(WindowState state) override;
+  std::chrono::steady_clock::time_point Now() const override;
   void ResetMousePointer() override;
   [[noreturn]] void EndProgram() override;
 
