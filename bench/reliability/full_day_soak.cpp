@@ -50,6 +50,11 @@ int main() {
       "intervals within 2^24 of 2^31 bytes, largest checked interval %llu bytes\n",
       counts.counterWraps, counts.totalSignChanges, counts.edgeBursts,
       static_cast<unsigned long long>(counts.largestCheckedInterval));
+  std::printf(
+      "timing: %d late refreshes, %d reads blocked for seconds, %d late ticks, %d stops of "
+      "the program, longest measured interval %.1f s\n",
+      counts.lateRefreshes, counts.blockedReads, counts.lateTicks, counts.stops,
+      static_cast<double>(counts.longestIntervalMs) / 1000);
   for (const std::string& fault : result.faults) {
     std::printf("FAULT %s\n", fault.c_str());
   }

@@ -3,7 +3,6 @@
 #include <array>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -17,11 +16,6 @@ namespace tidewatch::window {
 namespace {
 
 constexpr std::u16string_view kTitlePrefix = u"Tidewatch: ";
-
-// The meter takes every interval to be exactly the 2000 ms of Timer2.
-constexpr double kIntervalMs = 2000;
-// Bytes of one interval to megabits per second: 8 bits, over 2 s, per 10^6 bits.
-constexpr double kMbpsPerIntervalByte = 0.000004;
 
 // Runs one step of start-up that may fail without a word: the failure abandons the step and
 // start-up goes on. Only std::exception is dropped; the end of the program passes through.
@@ -39,8 +33,16 @@ FfrmMain::FfrmMain(Toolkit& toolkit, RegionalSeparators separators, ReaderFactor
     : toolkit_(toolkit), separators_(std::move(separators)), makeReader_(std::move(makeReader)) {}
 
 void FfrmMain::Form_Load() {
-  // The guarded steps: create the reader, then move the window to the bottom-right corner of
-  // the screen. Each failure asks the user to abort, retry the step or go on with the next.
+  if (!RunGuardedSteps()) {
+    return;
+  }
+  NameFirstInterface();
+  ShowFirstReading();
+}
+
+bool FfrmMain::RunGuardedSteps() {
+  // Create the reader, then move the window to the bottom-right corner of the screen. Each
+  // failure asks the user to abort, retry the step or go on with the next.
   const std::array<std::function<void()>, 3> guardedSteps = {
       [this] { objIpHelper = makeReader_(); },
       [this] {
@@ -70,23 +72,25 @@ void FfrmMain::Form_Load() {
     switch (toolkit_.ShowMessage(LoadErrorBox(*failure))) {
       case MessageResult::kAbort:
         toolkit_.ResetMousePointer();
-        return;
+        return false;
       case MessageResult::kRetry:
         break;
       case MessageResult::kIgnore:
         ++step;
         break;
       default:
-        return;
+        return false;
     }
   }
+  return true;
+}
 
+void FfrmMain::NameFirstInterface() {
   std::shared_ptr<stats::CInterface> firstInterface;
   SkipOnFailure([&] {
-    if (!objIpHelper) {
-      throw std::logic_error("the window has no reader");
+    if (objIpHelper) {
+      firstInterface = objIpHelper->Interfaces()->Item(1);
     }
-    firstInterface = objIpHelper->Interfaces()->Item(1);
   });
   if (firstInterface) {
     SkipOnFailure([&] {
@@ -100,10 +104,16 @@ void FfrmMain::Form_Load() {
     toolkit_.SetCaption(ControlId::lblType,
                         std::u16string(kTitlePrefix) + toolkit_.Caption(ControlId::lblType));
   });
+}
+
+void FfrmMain::ShowFirstReading() {
   SkipOnFailure([&] { RefreshTotals(); });
-  // The meter's first interval starts from the totals shown now, copied as text.
-  SkipOnFailure(
-      [&] { toolkit_.SetCaption(ControlId::Label5, toolkit_.Caption(ControlId::lblRecv)); });
+  // The meter's first interval starts from the totals shown now, copied as text, and from the
+  // moment they were read.
+  SkipOnFailure([&] {
+    toolkit_.SetCaption(ControlId::Label5, toolkit_.Caption(ControlId::lblRecv));
+    previousReading_ = shownReading_;
+  });
   SkipOnFailure(
       [&] { toolkit_.SetCaption(ControlId::Label6, toolkit_.Caption(ControlId::lblSent)); });
 }
@@ -111,17 +121,20 @@ void FfrmMain::Form_Load() {
 void FfrmMain::RefreshTotals() {
   toolkit_.ProcessPendingEvents();
   toolkit_.ProcessPendingEvents();
-  // Without a reader (start-up could not create one) the refresh stops here and the labels
-  // keep what they show.
+  // Without a reader (start-up could not create one) the labels keep what they show.
   if (!objIpHelper) {
-    throw std::logic_error("the window has no reader");
+    return;
   }
-  // Only the totals of the read are used; the collection goes at once.
+  // Only the totals of the read are used; the collection goes at once. The moment is taken
+  // when the read returns: a read that blocks in the kernel takes the counters at its end.
   objIpHelper->Interfaces();
+  latestRead_ = toolkit_.Now();
   toolkit_.ProcessPendingEvents();
-  // No pass between the two writes: a nested handler sees both totals of one read.
+  // No pass between the two writes: a nested handler sees both totals of one read. They are
+  // those of the latest read, which a refresh nested in the pass above may have made.
   toolkit_.SetCaption(ControlId::lblRecv, TotalText(objIpHelper->BytesReceived(), separators_));
   toolkit_.SetCaption(ControlId::lblSent, TotalText(objIpHelper->BytesSent(), separators_));
+  shownReading_ = latestRead_;
   for (int pass = 0; pass < 4; ++pass) {
     toolkit_.ProcessPendingEvents();
   }
@@ -143,11 +156,13 @@ void FfrmMain::Timer2_Timer() {
     // Sent first, then received, with no pass between: both from one refresh.
     const std::u16string previousSentText = toolkit_.Caption(ControlId::Label6);
     const std::u16string previousReceivedText = toolkit_.Caption(ControlId::Label5);
+    const ReadingMoment previousMoment = previousReading_;
     const int32_t previousSent = ReadInt32(previousSentText, separators_);
     const int32_t previousReceived = ReadInt32(previousReceivedText, separators_);
     toolkit_.ProcessPendingEvents();
     const std::u16string receivedText = toolkit_.Caption(ControlId::lblRecv);
     const std::u16string sentText = toolkit_.Caption(ControlId::lblSent);
+    const std::chrono::nanoseconds interval = MeasuredInterval(previousMoment, shownReading_);
     const int32_t receivedDelta =
         MeasuredDelta(previousReceivedText, receivedText,
                       MeterDelta(ReadDouble(receivedText, separators_), previousReceived));
@@ -155,8 +170,9 @@ void FfrmMain::Timer2_Timer() {
         previousSentText, sentText, MeterDelta(ReadDouble(sentText, separators_), previousSent));
     toolkit_.ProcessPendingEvents();
 
-    toolkit_.SetCaption(ControlId::Label10, RateText(sentDelta / kIntervalMs, separators_));
-    const double uploadMbps = sentDelta * kMbpsPerIntervalByte;
+    toolkit_.SetCaption(ControlId::Label10,
+                        RateText(KilobytesPerSecond(sentDelta, interval), separators_));
+    const double uploadMbps = MegabitsPerSecond(sentDelta, interval);
     if (uploadMbps > dblMaxUpload) {
       dblMaxUpload = uploadMbps;
     }
@@ -164,9 +180,10 @@ void FfrmMain::Timer2_Timer() {
     toolkit_.SetCaption(ControlId::Label7, RateText(dblMaxUpload, separators_));
     toolkit_.ProcessPendingEvents();
 
-    toolkit_.SetCaption(ControlId::Label9, RateText(receivedDelta / kIntervalMs, separators_));
+    toolkit_.SetCaption(ControlId::Label9,
+                        RateText(KilobytesPerSecond(receivedDelta, interval), separators_));
     toolkit_.ProcessPendingEvents();
-    const double downloadMbps = receivedDelta * kMbpsPerIntervalByte;
+    const double downloadMbps = MegabitsPerSecond(receivedDelta, interval);
     if (downloadMbps > dblMaxDownload) {
       dblMaxDownload = downloadMbps;
     }
@@ -175,9 +192,10 @@ void FfrmMain::Timer2_Timer() {
     toolkit_.ProcessPendingEvents();
 
     // Read again now, not taken from the readings above: a refresh nested since then has
-    // newer totals, and the next interval starts from those.
+    // newer totals, and the next interval starts from those and from their moment.
     toolkit_.SetCaption(ControlId::Label5, toolkit_.Caption(ControlId::lblRecv));
     toolkit_.SetCaption(ControlId::Label6, toolkit_.Caption(ControlId::lblSent));
+    previousReading_ = shownReading_;
     toolkit_.ProcessPendingEvents();
   } catch (const std::exception&) {
   }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "stats/c_ip_helper.h"
+#include "window/meter_interval.h"
 #include "window/number_text.h"
 #include "window/toolkit.h"
 
@@ -41,6 +42,12 @@ class FfrmMain {
   float AnchorY() const { return sngAnchorY; }
 
  private:
+  // Start-up: the steps that ask the user on failure, false when the user stopped start-up;
+  // then the title and the first reading, each step dropped without a word when it fails.
+  bool RunGuardedSteps();
+  void NameFirstInterface();
+  void ShowFirstReading();
+
   void RefreshTotals();
 
   Toolkit& toolkit_;
@@ -52,6 +59,12 @@ class FfrmMain {
   double dblMaxDownload = 0;
   float sngAnchorX = 0;
   float sngAnchorY = 0;
+
+  // The moment of the reader's latest read, of the totals in lblRecv and lblSent, and of those
+  // in Label5 and Label6: each travels with its totals.
+  ReadingMoment latestRead_;
+  ReadingMoment shownReading_;
+  ReadingMoment previousReading_;
 };
 
 }  // namespace tidewatch::window

@@ -1,8 +1,10 @@
 #include "day_soak.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <random>
 #include <string>
 
 #include "simulated_machine.h"
@@ -20,9 +22,6 @@ using window::testing::Narrow;
 using window::testing::ProgramEnded;
 using window::testing::WindowHarness;
 
-// The meter's fixed view of an interval: 2000 ms long, bytes to Mbps by 8 / 2 s / 10^6.
-constexpr double kIntervalMs = 2000;
-constexpr double kMbpsPerIntervalByte = 0.000004;
 constexpr uint64_t kEdgeBurst = kMaxIntervalBytes - (uint64_t{1} << 24) + 1;
 constexpr size_t kFaultsKept = 20;
 
@@ -32,28 +31,55 @@ struct ShownTotals {
   int32_t received = 0;
   int32_t sent = 0;
   bool answered = true;
+  int64_t readAtMs = 0;  // when the read returned, on the simulated clock
 };
+
+// The rates of an interval as the traffic gives them: bytes over the time between the two
+// reads at its ends, KB/sec as bytes per millisecond, Mbps as 8 bits per byte per microsecond.
+double KilobytesPerSecond(int32_t bytes, int64_t elapsedMs) {
+  return static_cast<double>(bytes) / static_cast<double>(elapsedMs);
+}
+double MegabitsPerSecond(int32_t bytes, int64_t elapsedMs) {
+  return static_cast<double>(bytes) * 8 / (static_cast<double>(elapsedMs) * 1000);
+}
 
 // What the meter derives from two readings of a total: their difference modulo 2^32.
 int32_t WrappingDifference(int32_t current, int32_t previous) {
   return static_cast<int32_t>(static_cast<uint32_t>(current) - static_cast<uint32_t>(previous));
 }
 
-std::string Clock(int meterTick) {
-  const int seconds = meterTick * 2;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                seconds % 60);
+std::string ClockText(int64_t ms) {
+  const int64_t seconds = ms / 1000;
+  char text[40];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld",
+                static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                static_cast<long long>(seconds % 60), static_cast<long long>(ms % 1000));
   return text;
 }
+
+// When the reads and the tick of one meter interval come. Mostly 500 ms apart with a few ms of
+// jitter; now and then a refresh that comes late (a busy machine), a read that blocks in the
+// kernel for seconds, a tick that comes late, or the whole program stopped for up to ten
+// minutes (suspend, SIGSTOP) between its last refresh and its tick, so that the tick runs first
+// on waking and the next interval spans the stop.
+struct IntervalTiming {
+  int64_t refreshGapMs[kRefreshesPerMeterTick];
+  int64_t readTakesMs[kRefreshesPerMeterTick];
+  int64_t tickDelayMs;
+};
 
 class DaySoak {
  public:
   explicit DaySoak(const SoakOptions& options)
       : options_(options),
         machine_(options.seed, options.meterTicks * 9 / 10),
+        timing_(options.seed ^ 0x5eedc10cULL),
         window_(options.separators) {
-    window_.table->onRead = nullptr;  // the harness's note per read would only fill the log
+    // A read that blocks returns later: the clock moves on while it runs.
+    window_.table->onRead = [this] {
+      Advance(readTakesMs_);
+      readTakesMs_ = 0;
+    };
   }
 
   SoakResult Run() {
@@ -76,7 +102,7 @@ class DaySoak {
   void Fault(int tick, const std::string& what) {
     ++result_.faultCount;
     if (result_.faults.size() < kFaultsKept) {
-      result_.faults.push_back("meter tick " + std::to_string(tick) + " (" + Clock(tick) +
+      result_.faults.push_back("meter tick " + std::to_string(tick) + " (" + ClockText(nowMs_) +
                                "): " + what);
     }
   }
@@ -108,13 +134,49 @@ class DaySoak {
     window_.table->next.push_back(machine_.Snapshot(ReadReply::kRows));
     window_.table->next.push_back(machine_.Snapshot(ReadReply::kRows));
     RunHandler(0, "Form_Load", &FfrmMain::Form_Load);
-    boundary_ = {machine_.TotalReceived(), machine_.TotalSent(), true};
+    boundary_ = {machine_.TotalReceived(), machine_.TotalSent(), true, nowMs_};
     lastShown_ = boundary_;
     ExpectCaption(0, ControlId::lblRecv, TotalText(boundary_.received, options_.separators),
                   "after start-up");
   }
 
-  ShownTotals Refresh(int tick, int slot, bool& tableChanged) {
+  void Advance(int64_t ms) {
+    nowMs_ += ms;
+    window_.toolkit.Advance(std::chrono::milliseconds(ms));
+  }
+
+  int64_t Between(int64_t low, int64_t high) {
+    return low + static_cast<int64_t>(timing_() % static_cast<uint64_t>(high - low + 1));
+  }
+  bool Chance(uint64_t perMillion) { return timing_() % 1'000'000 < perMillion; }
+
+  IntervalTiming PlanTiming() {
+    IntervalTiming timing{};
+    for (int slot = 0; slot < kRefreshesPerMeterTick; ++slot) {
+      timing.refreshGapMs[slot] = 500 + Between(-8, 8);
+      if (Chance(1'500)) {
+        timing.refreshGapMs[slot] += Between(500, 10'000);
+        ++counts().lateRefreshes;
+      }
+      if (Chance(1'000)) {
+        timing.readTakesMs[slot] = Between(1'000, 5'000);
+        ++counts().blockedReads;
+      }
+    }
+    timing.tickDelayMs = Between(1, 15);
+    if (Chance(5'000)) {
+      timing.tickDelayMs += Between(500, 10'000);
+      ++counts().lateTicks;
+    } else if (Chance(1'000)) {
+      timing.tickDelayMs += Between(10'000, 600'000);
+      ++counts().stops;
+    }
+    return timing;
+  }
+
+  ShownTotals Refresh(int tick, int slot, const IntervalTiming& timing, bool& tableChanged) {
+    Advance(timing.refreshGapMs[slot]);
+    readTakesMs_ = timing.readTakesMs[slot];
     const ReadEvents events = machine_.AdvanceToRead(slot);
     counts().joins += events.joined ? 1 : 0;
     counts().leaves += events.left ? 1 : 0;
@@ -143,9 +205,9 @@ class DaySoak {
 
     ShownTotals shown;
     if (events.reply == ReadReply::kRows) {
-      shown = {machine_.TotalReceived(), machine_.TotalSent(), true};
+      shown = {machine_.TotalReceived(), machine_.TotalSent(), true, nowMs_};
     } else {
-      shown = {0, 0, false};
+      shown = {0, 0, false, nowMs_};
     }
     const std::string context = "after refresh " + std::to_string(slot + 1);
     ExpectCaption(tick, ControlId::lblRecv, TotalText(shown.received, options_.separators),
@@ -172,14 +234,15 @@ class DaySoak {
   //   once and counts as traffic, and the traffic it carried while it was there is lost or
   //   added. This holds also for one that joined and left again inside the interval.
   // The rates of such a tick are still checked: against the delta the design derives from the
-  // two totals, not against the traffic.
+  // two totals, not against the traffic. Every rate is over the time between the two reads.
   void MeterInterval(int tick) {
     machine_.BeginInterval();
+    const IntervalTiming timing = PlanTiming();
     bool tableChanged = false;
     int failedInside = 0;
     ShownTotals end;
     for (int slot = 0; slot < kRefreshesPerMeterTick; ++slot) {
-      end = Refresh(tick, slot, tableChanged);
+      end = Refresh(tick, slot, timing, tableChanged);
       if (slot + 1 < kRefreshesPerMeterTick && !end.answered) {
         ++failedInside;
       }
@@ -188,6 +251,7 @@ class DaySoak {
     const int readsBefore = window_.table->reads;
     const double maxUploadBefore = window_.window.MaxUpload();
     const double maxDownloadBefore = window_.window.MaxDownload();
+    Advance(timing.tickDelayMs);
     RunHandler(tick, "Timer2", &FfrmMain::Timer2_Timer);
     ++counts().meterTicks;
     if (window_.table->reads != readsBefore) {
@@ -220,8 +284,10 @@ class DaySoak {
       context = forTableChange ? "(the table changed)" : "(an end of the interval shows no total)";
     }
 
-    const double uploadMbps = sentDelta * kMbpsPerIntervalByte;
-    const double downloadMbps = receivedDelta * kMbpsPerIntervalByte;
+    const int64_t elapsedMs = end.readAtMs - boundary_.readAtMs;
+    counts().longestIntervalMs = std::max(counts().longestIntervalMs, elapsedMs);
+    const double uploadMbps = MegabitsPerSecond(sentDelta, elapsedMs);
+    const double downloadMbps = MegabitsPerSecond(receivedDelta, elapsedMs);
     if (counted) {
       trueMaxUpload_ = std::max(trueMaxUpload_, uploadMbps);
       trueMaxDownload_ = std::max(trueMaxDownload_, downloadMbps);
@@ -240,10 +306,11 @@ class DaySoak {
       ++counts().ticksWithPeakAboveTrueRates;
     }
 
-    ExpectCaption(tick, ControlId::Label10, RateText(sentDelta / kIntervalMs, options_.separators),
-                  context);
+    ExpectCaption(tick, ControlId::Label10,
+                  RateText(KilobytesPerSecond(sentDelta, elapsedMs), options_.separators), context);
     ExpectCaption(tick, ControlId::Label9,
-                  RateText(receivedDelta / kIntervalMs, options_.separators), context);
+                  RateText(KilobytesPerSecond(receivedDelta, elapsedMs), options_.separators),
+                  context);
     ExpectCaption(tick, ControlId::Label7, RateText(maxUpload_, options_.separators),
                   "(upload peak)");
     ExpectCaption(tick, ControlId::Label8, RateText(maxDownload_, options_.separators),
@@ -266,6 +333,9 @@ class DaySoak {
 
   const SoakOptions& options_;
   SimulatedMachine machine_;
+  std::mt19937_64 timing_;
+  int64_t nowMs_ = 0;
+  int64_t readTakesMs_ = 0;
   WindowHarness window_;
   SoakResult result_;
   ShownTotals boundary_;   // the totals the current interval started from

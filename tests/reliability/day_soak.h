@@ -50,6 +50,14 @@ struct SoakCounts {
   int emptyTableReads = 0;
   uint64_t largestCheckedInterval = 0;
 
+  // Timing: refreshes that came late, reads that blocked for seconds, ticks that came late,
+  // stops of the whole program; the longest interval measured.
+  int lateRefreshes = 0;
+  int blockedReads = 0;
+  int lateTicks = 0;
+  int stops = 0;
+  int64_t longestIntervalMs = 0;
+
   int ExcludedTicks() const { return excludedForReply + excludedForTableChange; }
 };
 

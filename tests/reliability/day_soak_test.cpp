@@ -27,9 +27,12 @@ void PrintFigures(const char* stretch, const SoakCounts& counts, long firstHourK
   std::cout << stretch << ": " << counts.meterTicks << " meter ticks, " << counts.refreshTicks
             << " refreshes; " << counts.checkedTicks << " ticks checked against the traffic, "
             << counts.ExcludedTicks() << " excluded (" << counts.excludedForReply
-            << " unanswered end read, " << counts.excludedForTableChange
-            << " table change); resident " << firstHourKiB << " KiB after the first hour, "
-            << ResidentKiB() << " KiB at the end\n";
+            << " unanswered end read, " << counts.excludedForTableChange << " table change); "
+            << counts.lateRefreshes << " late refreshes, " << counts.blockedReads
+            << " blocked reads, " << counts.lateTicks << " late ticks, " << counts.stops
+            << " stops, longest interval " << counts.longestIntervalMs << " ms; resident "
+            << firstHourKiB << " KiB after the first hour, " << ResidentKiB()
+            << " KiB at the end\n";
 }
 
 TEST(DaySoak, ThreeHoursOfChangingTablesShowTheTrueTraffic) {
@@ -65,6 +68,11 @@ TEST(DaySoak, ThreeHoursOfChangingTablesShowTheTrueTraffic) {
   EXPECT_GT(counts.edgeBursts, 0);
   EXPECT_EQ(counts.largestCheckedInterval, kMaxIntervalBytes);
   EXPECT_GT(counts.emptyTableReads, 0);
+  EXPECT_GT(counts.lateRefreshes, 0);
+  EXPECT_GT(counts.blockedReads, 0);
+  EXPECT_GT(counts.lateTicks, 0);
+  EXPECT_GT(counts.stops, 0);
+  EXPECT_GT(counts.longestIntervalMs, 60'000);
   // Most of the time the table is calm and the meter is exact.
   EXPECT_GT(counts.checkedTicks, counts.meterTicks * 9 / 10);
 }

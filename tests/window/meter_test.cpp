@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "window_harness.h"
@@ -212,6 +213,7 @@ TEST(Meter, AFailedReadRaisesNoFalsePeak) {
   const auto meterInterval = [&](uint32_t received, uint32_t sent, bool lastReadFails) {
     w.table->standing = Rows({Row(6, received, sent)});
     for (int refresh = 0; refresh < 4; ++refresh) {
+      w.toolkit.Advance(std::chrono::milliseconds(500));
       if (lastReadFails && refresh == 3) {
         w.table->standing.result = stats::SnapshotResult::kFailed;
       }
@@ -245,6 +247,7 @@ class MeterWithRefresh : public ::testing::Test {
   }
 
   void TickWithRefreshInPass(int timer2Pass) {
+    w.toolkit.Advance(std::chrono::milliseconds(2000));
     w.toolkit.PostBeforePass(w.toolkit.passes + timer2Pass, w.Timer1Tick());
     w.window.Timer2_Timer();
   }

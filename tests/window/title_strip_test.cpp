@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "window/drag_step.h"
@@ -149,6 +150,7 @@ TEST(TitleStrip, MinimizeLeavesBothTimersAtWork) {
   EXPECT_EQ(w.toolkit.state, WindowState::kMinimized);
 
   w.table->standing = Rows({Row(6, 3000, 6000)});
+  w.toolkit.Advance(std::chrono::seconds(2));
   w.window.Timer1_Timer();
   w.window.Timer2_Timer();
   EXPECT_EQ(w.Text(ControlId::lblRecv), "3,000");

@@ -1,0 +1,49 @@
+// The time one meter interval really took, and its rates over that time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace tidewatch::window {
+
+using Clock = std::chrono::steady_clock;
+
+// When the totals of one reading of the table were read; empty for totals that no read gave
+// (the designed texts of the labels).
+using ReadingMoment = std::optional<Clock::time_point>;
+
+// Timer2's interval, taken for an interval whose start has no moment: the hidden labels still
+// hold their designed "0" because start-up stopped before it seeded them.
+inline constexpr std::chrono::milliseconds kNominalMeterInterval{2000};
+
+// The time between the readings at the two ends of an interval. A tick that runs late, a read
+// that blocks, a stopped or suspended program all lengthen it, and the rate is formed over it,
+// so none of them turns one interval's bytes into a false rate. Zero when no new reading came
+// in between: the same reading stands at both ends.
+inline std::chrono::nanoseconds MeasuredInterval(const ReadingMoment& start,
+                                                 const ReadingMoment& end) {
+  if (!start || !end) {
+    return kNominalMeterInterval;
+  }
+  return *end - *start;
+}
+
+// Bytes per millisecond, which is KB/sec with 1 KB = 1000 bytes. An interval without time
+// carried no traffic. One division of exact products, so 2000 ms gives the bytes / 2000.
+inline double KilobytesPerSecond(int32_t bytes, std::chrono::nanoseconds interval) {
+  if (interval.count() <= 0) {
+    return 0;
+  }
+  return static_cast<double>(bytes) * 1e6 / static_cast<double>(interval.count());
+}
+
+// 8 bits per byte over the interval in seconds, per 10^6 bits: KB/sec times 0.008.
+inline double MegabitsPerSecond(int32_t bytes, std::chrono::nanoseconds interval) {
+  if (interval.count() <= 0) {
+    return 0;
+  }
+  return static_cast<double>(bytes) * 8000.0 / static_cast<double>(interval.count());
+}
+
+}  // namespace tidewatch::window
