@@ -1,24 +1,57 @@
-# Shared by scripts/run and scripts/test.
+# Shared by scripts/run, scripts/test and scripts/package.
 set -euo pipefail
 
 repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
-# Installs the Debian packages that are not installed yet, as root or through sudo.
-ensure_packages() {
-  local missing=()
+# The packages among the arguments that are not installed, one a line.
+missing_packages() {
   local pkg
   for pkg in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$pkg")
+      echo "$pkg"
     fi
   done
+}
+
+# True where this user may run commands as root: root itself, or sudo that accepts the user
+# (asking for the password on the terminal if it needs one). sudo's own refusal is kept
+# quiet; the caller says in one line what is missing instead.
+can_become_root() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  command -v sudo >/dev/null 2>&1 || return 1
+  if [ -t 0 ]; then
+    sudo -v 2>/dev/null
+  else
+    sudo -n true 2>/dev/null
+  fi
+}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    sudo "$@"
+  fi
+}
+
+# Installs the Debian packages that are not installed yet, as root or through sudo. Where
+# neither is possible, names the missing packages and the command that installs them, and
+# ends the script.
+ensure_packages() {
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
+  local install=(apt-get install -y --no-install-recommends "${missing[@]}")
+  if ! can_become_root; then
+    echo "Missing Debian packages: ${missing[*]}; install them as root with:" \
+      "apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
   echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  if ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; then
-    $sudo apt-get update
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  if ! as_root env DEBIAN_FRONTEND=noninteractive "${install[@]}"; then
+    # A fresh machine's package lists may be missing or out of date.
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive "${install[@]}"
   fi
 }
 

@@ -6,7 +6,8 @@
 #
 #   tests/packaging/check_package.sh [build directory]    (default: build-package)
 #
-# Needs root or sudo for apt-get. Leaves the package installed only if it was installed before.
+# Installing needs root or sudo without a password; without either, the check ends before the
+# install with a skip (exit status 77). It removes the package again only if it installed it.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -60,24 +61,10 @@ ended() {
   [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]
 }
 
-step "release build with Debian's hardening flags in $build"
-# The same flags as a package built by dpkg-buildpackage; CPPFLAGS carries _FORTIFY_SOURCE,
-# which CMake does not read from the environment.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-ldflags="$(dpkg-buildflags --get LDFLAGS)"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTIDEWATCH_BUILD_TESTS=OFF \
-  -DTIDEWATCH_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="$cxxflags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
-
-step "cpack"
-rm -rf "$build/package"
-(cd "$build" && cpack -G DEB >/dev/null)
+step "release build with Debian's hardening flags in $build, and cpack"
+deb="$("$root/scripts/package" "$build" | tail -n1)"
+[ -f "$deb" ] || fail "no package built"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-arch="$(dpkg --print-architecture)"
-deb="$build/package/tidewatch_${version}_${arch}.deb"
-[ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$build/package")"
 echo "$deb"
 
 step "package fields"
@@ -121,7 +108,7 @@ fi
 tree="$work/tree"
 dpkg-deb -x "$deb" "$tree"
 for size in 16 32 48 256; do
-  /usr/bin/python3 - "$tree/usr/share/icons/hicolor/${size}x${size}/apps/tidewatch.png" \
+  python3 - "$tree/usr/share/icons/hicolor/${size}x${size}/apps/tidewatch.png" \
     "$size" <<'EOF' || fail "icon of ${size}x${size}"
 import struct, sys
 data = open(sys.argv[1], "rb").read()
@@ -152,7 +139,7 @@ metainfo="$tree/usr/share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate --no-net --pedantic --explain "$metainfo"
 # The installed tree as a whole: the metadata together with the menu entry it launches.
 appstreamcli validate-tree --no-net "$tree"
-/usr/bin/python3 - "$metainfo" "$app_id" "$version" <<'EOF' || fail "metainfo"
+python3 - "$metainfo" "$app_id" "$version" <<'EOF' || fail "metainfo"
 import sys, xml.etree.ElementTree as ET
 path, app_id, version = sys.argv[1:]
 component = ET.parse(path).getroot()
@@ -204,13 +191,24 @@ fi
 echo "lintian: no errors"
 
 step "install"
+if [ -n "$sudo" ] && ! sudo -n true 2>/dev/null; then
+  echo "SKIP: needs root, or sudo without a password"
+  exit 77
+fi
 if dpkg-query -W -f='${Status}' tidewatch 2>/dev/null | grep -q "install ok installed"; then
   fail "tidewatch is installed already; remove it first, this check removes it afterwards"
 fi
-installed_by_us=1
 cp "$deb" "$work/"
+install_status=0
 (cd "$work" && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y \
-  "./$(basename "$deb")" >/dev/null)
+  "./$(basename "$deb")" >/dev/null) || install_status=$?
+# A failed install may still have unpacked the package; whatever of it is on the system now
+# came from this install, since it was not there before.
+state="$(dpkg-query -W -f='${db:Status-Status}' tidewatch 2>/dev/null || true)"
+if [ -n "$state" ] && [ "$state" != not-installed ]; then
+  installed_by_us=1
+fi
+[ "$install_status" -eq 0 ] || fail "apt-get install of the package failed ($install_status)"
 [ -x /usr/bin/tidewatch ] || fail "/usr/bin/tidewatch is missing after the install"
 man -w tidewatch >/dev/null || fail "man does not find tidewatch(1) after the install"
 
