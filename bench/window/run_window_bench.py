@@ -1,19 +1,26 @@
 """CPU time and private memory of the running meter beside a bare Qt window with the same two
 timers, both on one private Xvfb + openbox desktop for the same stretch of time.
 
-Prints figures only; it judges nothing. Usage:
+The run happens in a network namespace of its own, so the meter reads a table that the run
+controls: lo, with a small steady stream of traffic on it, and with --links N that many ifb
+links more. Needs root. Prints figures only; it judges nothing. Usage:
     run_window_bench.py --meter build/src/app/tidewatch \
-        --bare build/bench/window/tidewatch-bare-window [--seconds 60]
+        --bare build/bench/window/tidewatch-bare-window [--seconds 60] [--links N]
 """
 
 import argparse
+import os
 import socket
+import subprocess
 import sys
 import threading
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+TESTS = Path(__file__).resolve().parents[2] / "tests"
+sys.path.insert(0, str(TESTS / "e2e"))
+sys.path.insert(0, str(TESTS / "pylib"))
+from tidewatch_testing import Namespace, why_no_namespaces  # noqa: E402
 from xsession import XSession, missing_programs, wait_for  # noqa: E402
 
 # Settling time after the windows appear, so that start-up work is not counted.
@@ -69,12 +76,29 @@ def main() -> int:
     parser.add_argument("--meter", required=True)
     parser.add_argument("--bare", required=True)
     parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--links", type=int, default=0, help="ifb links beside lo")
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.inside:
+        return run_inside(args)
     missing = missing_programs()
-    if missing:
-        print(f"cannot run, missing programs: {', '.join(missing)}")
+    reason = why_no_namespaces()
+    if missing or reason:
+        print(f"cannot run: {reason or 'missing programs: ' + ', '.join(missing)}")
         return 1
 
+    space = Namespace.create(f"tw-bench-{os.getpid()}")
+    try:
+        if args.links:
+            space.ip_batch([f"link add twb{i} type ifb" for i in range(args.links)])
+        return subprocess.run([*space.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
+                               "--inside"]).returncode
+    finally:
+        space.delete()
+
+
+def run_inside(args) -> int:
+    links = len(list(Path("/sys/class/net").iterdir()))
     stop_traffic = threading.Event()
     traffic = threading.Thread(target=trickle_over_loopback, args=(stop_traffic,))
     traffic.start()
@@ -104,7 +128,7 @@ def main() -> int:
 
     per_minute = {name: seconds * 60.0 / elapsed for name, seconds in used.items()}
     print(f"Window benchmark: {elapsed:.1f} s on Xvfb + openbox, both programs side by side, "
-          "10 kB/s on lo")
+          f"10 kB/s on lo, {links} links in the meter's namespace")
     print(f"{'program':<12} {'CPU s/min':>10} {'anonymous KB':>13} {'private KB':>11} "
           f"{'RSS KB':>8} {'threads':>8}")
     for name in programs:

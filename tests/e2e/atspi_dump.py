@@ -1,7 +1,7 @@
 """Prints, as JSON, every accessible object of the application with the given process id: role,
-name, description, text, and rectangle on the screen and in its top-level window. Run with Debian's /usr/bin/python3 (pyatspi) in
-the session whose bus the application uses; a fresh process per reading sidesteps the client
-library's caches.
+name, description, text, and rectangle on the screen and in its top-level window. Run with an
+interpreter that has pyatspi, in the session whose bus the application uses; a fresh process
+per reading sidesteps the client library's caches.
 
 Exit status 3 when the application is not (yet) on the accessibility bus."""
 

@@ -4,6 +4,7 @@ labels through the accessibility bus, its exit."""
 import json
 import os
 import subprocess
+import sys
 import unittest
 from pathlib import Path
 from typing import Optional
@@ -12,7 +13,6 @@ import meter_layout
 from xsession import Geometry, XSession, wait_for
 
 HERE = Path(__file__).resolve().parent
-PYTHON_WITH_ATSPI = "/usr/bin/python3"
 
 
 class Meter:
@@ -44,7 +44,7 @@ class Meter:
     # --- accessibility -------------------------------------------------------------------
 
     def accessibles(self) -> Optional[list[dict]]:
-        dump = subprocess.run([PYTHON_WITH_ATSPI, str(HERE / "atspi_dump.py"),
+        dump = subprocess.run([sys.executable, str(HERE / "atspi_dump.py"),
                                str(self.process.pid)], env=self.session.env,
                               capture_output=True, text=True, timeout=30)
         return json.loads(dump.stdout) if dump.returncode == 0 else None

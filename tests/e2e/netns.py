@@ -9,24 +9,17 @@ received totals apart."""
 import os
 import socket
 import struct
-import subprocess
+import sys
 from dataclasses import dataclass
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "pylib"))
+from tidewatch_testing import Namespace, kernel_links, wrapping_total  # noqa: E402
 
 NEAR_LINK = "tw-e2e-near"
 FAR_LINK = "tw-e2e-far"
 # IEEE's "local experimental" EtherType: nothing in either namespace answers such frames.
 EXPERIMENTAL_ETHERTYPE = 0x88B5
-
-
-def run(*args: str) -> str:
-    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
-
-
-def _quiet_ipv6(namespace: str) -> None:
-    # Router solicitations and duplicate-address probes would add bytes of their own.
-    run("ip", "netns", "exec", namespace, "sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=1",
-        "net.ipv6.conf.default.disable_ipv6=1")
 
 
 @dataclass
@@ -39,36 +32,24 @@ class MeterNamespaces:
         pid = os.getpid()
         spaces = cls(name=f"tw-e2e-{tag}-{pid}", peer=f"tw-e2e-{tag}-{pid}-peer")
         try:
-            for namespace in (spaces.name, spaces.peer):
-                run("ip", "netns", "add", namespace)
-                _quiet_ipv6(namespace)
-                run("ip", "-n", namespace, "link", "set", "lo", "up")
-            run("ip", "-n", spaces.name, "link", "add", NEAR_LINK, "type", "veth", "peer", "name",
-                FAR_LINK, "netns", spaces.peer)
-            run("ip", "-n", spaces.name, "link", "set", NEAR_LINK, "up")
-            run("ip", "-n", spaces.peer, "link", "set", FAR_LINK, "up")
+            meter, peer = Namespace.create(spaces.name), Namespace.create(spaces.peer)
+            meter.ip("link", "add", NEAR_LINK, "type", "veth", "peer", "name", FAR_LINK, "netns",
+                     spaces.peer)
+            meter.ip("link", "set", NEAR_LINK, "up")
+            peer.ip("link", "set", FAR_LINK, "up")
         except BaseException:
             spaces.delete()
             raise
         return spaces
 
     def delete(self) -> None:
+        # Whatever the run left behind in its own namespace (a session bus, an accessibility
+        # daemon it activated) ends with it.
         for namespace in (self.name, self.peer):
-            if not Path("/run/netns", namespace).exists():
-                continue
-            # Whatever the run left behind in its own namespace (a session bus, an accessibility
-            # daemon it activated) ends with it.
-            pids = subprocess.run(["ip", "netns", "pids", namespace], capture_output=True,
-                                  text=True).stdout.split()
-            for pid in pids:
-                try:
-                    os.kill(int(pid), 9)
-                except ProcessLookupError:
-                    pass
-            subprocess.run(["ip", "netns", "del", namespace], capture_output=True)
+            Namespace(namespace).delete()
 
     def exec_prefix(self) -> list[str]:
-        return ["ip", "netns", "exec", self.name]
+        return Namespace(self.name).exec_prefix()
 
 
 # --- inside the meter's namespace ----------------------------------------------------------
@@ -107,14 +88,8 @@ class KernelCounters:
 
     @classmethod
     def read(cls) -> "KernelCounters":
-        rows = []
-        for link in Path("/sys/class/net").iterdir():
-            stats = link / "statistics"
-            index = int((link / "ifindex").read_text())
-            rows.append((index, link.name, int((stats / "rx_bytes").read_text()),
-                         int((stats / "tx_bytes").read_text())))
-        rows.sort()
-        return cls(tuple((name, rx, tx) for _, name, rx, tx in rows))
+        return cls(tuple((link["ifname"], link["stats64"]["rx"]["bytes"],
+                          link["stats64"]["tx"]["bytes"]) for link in kernel_links()))
 
     def sent_of(self, link: str) -> int:
         return next(tx for name, _, tx in self.rows if name == link)
@@ -122,17 +97,8 @@ class KernelCounters:
     def totals(self) -> tuple[int, int]:
         """(received, sent) as the meter sums them: the counters' low 32 bits added modulo 2^32
         and read as a signed number, as a 32-bit counter wraps."""
-        return (_signed_sum(rx for _, rx, _ in self.rows),
-                _signed_sum(tx for _, _, tx in self.rows))
-
-
-def _signed32(value: int) -> int:
-    low = value & 0xFFFFFFFF
-    return low - (1 << 32) if low >= 1 << 31 else low
-
-
-def _signed_sum(values) -> int:
-    return _signed32(sum(values))
+        return (wrapping_total(rx for _, rx, _ in self.rows),
+                wrapping_total(tx for _, _, tx in self.rows))
 
 
 def total_text(total: int) -> str:

@@ -12,7 +12,9 @@ import unittest
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-SKIP = 77
+sys.path.insert(0, str(HERE.parent / "pylib"))
+from tidewatch_testing import SKIP, why_no_namespaces  # noqa: E402
+
 DESKTOP_GROUPS = {"window": "test_window_e2e", "drag": "test_drag_e2e",
                   "glyphs": "test_glyphs_e2e"}
 
@@ -25,16 +27,17 @@ def run_tests(module: str) -> int:
 
 
 def why_skip() -> str | None:
-    if os.geteuid() != 0:
-        return "needs root for its network namespaces"
+    reason = why_no_namespaces()
+    if reason:
+        return reason
     sys.path.insert(0, str(HERE))
     from xsession import missing_programs
     missing = missing_programs()
     if missing:
         return f"missing programs: {', '.join(missing)}"
-    if subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"],
+    if subprocess.run([sys.executable, "-c", "import pyatspi"],
                       capture_output=True).returncode != 0:
-        return "missing python3-pyatspi"
+        return f"{sys.executable} has no pyatspi (python3-pyatspi)"
     return None
 
 

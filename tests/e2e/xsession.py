@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from dataclasses import dataclass
@@ -103,7 +104,7 @@ class XSession:
             "dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
             "org.a11y.Bus.GetAddress").strip())
         wait_for("the accessibility registry", lambda: subprocess.run(
-            ["/usr/bin/python3", "-c", "import pyatspi; pyatspi.Registry.getDesktop(0).childCount"],
+            [sys.executable, "-c", "import pyatspi; pyatspi.Registry.getDesktop(0).childCount"],
             env=self.env, capture_output=True, timeout=30).returncode == 0)
 
     def spawn(self, args: list[str], extra_env: Optional[dict] = None, **popen) -> subprocess.Popen:

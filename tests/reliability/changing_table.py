@@ -20,13 +20,14 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
+sys.path.insert(0, str(HERE.parent / "pylib"))
 sys.path.insert(0, str(HERE))
 
 from link_churn import LinkChurn  # noqa: E402
 from link_table import LinkTable  # noqa: E402
 from shown_totals import Timeline, judge  # noqa: E402
+from tidewatch_testing import SKIP, signed32  # noqa: E402
 
-SKIP = 77
 # One refresh (500 ms), and time for a loaded machine: the meter answers the accessibility
 # queries on the thread that runs its timers, and the reading process must be scheduled too.
 ALLOWANCE_S = 1.5
@@ -35,11 +36,6 @@ ALLOWANCE_S = 1.5
 LOOPBACK_MARGIN = 1 << 24
 FEWEST_LINKS, MOST_LINKS = 20, 200
 CALM_EVERY_S = 5.0
-
-
-def signed32(value: int) -> int:
-    low = value & 0xFFFFFFFF
-    return low - (1 << 32) if low >= 1 << 31 else low
 
 
 def kernel_totals(table: LinkTable) -> tuple[int, int]:
@@ -305,7 +301,7 @@ def main() -> int:
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     spaces = MeterNamespaces.create("rel")
     try:
-        return subprocess.run([*spaces.exec_prefix(), "/usr/bin/python3", __file__, *sys.argv[1:],
+        return subprocess.run([*spaces.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
                                "--inside", "--peer", spaces.peer, "--tag",
                                str(os.getpid())]).returncode
     finally:

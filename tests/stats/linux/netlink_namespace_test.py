@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Checks tidewatch-ifdump against the kernel's own view of a known link table.
 
 Builds a network namespace with loopback, veth pairs, ifb links (one table of several hundred),
@@ -12,15 +12,18 @@ Usage: netlink_namespace_test.py IFDUMP. Exits 77 (skipped) when it cannot make 
 
 import ctypes
 import fcntl
-import json
 import os
 import signal
 import socket
 import struct
 import subprocess
 import sys
+from pathlib import Path
 
-SKIPPED = 77
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "pylib"))
+from tidewatch_testing import (SKIP, Namespace, address_text, kernel_links,  # noqa: E402
+                               parse_ifdump, signed32, why_no_namespaces)
+
 BULK_LINKS = 300
 ALIAS_255 = "A" * 200 + "-longest-alias-the-kernel-takes-" + "z" * 23
 
@@ -77,14 +80,11 @@ def build_table(ns):
 
 
 def main_outside(ifdump):
-    if os.geteuid() != 0:
-        print("SKIPPED: making a network namespace needs root")
-        return SKIPPED
-    ns = f"tidewatch-netlink-{os.getpid()}"
-    made = subprocess.run(["ip", "netns", "add", ns], capture_output=True, text=True)
-    if made.returncode != 0:
-        print(f"SKIPPED: no network namespace: {made.stderr.strip()}")
-        return SKIPPED
+    reason = why_no_namespaces()
+    if reason:
+        print(f"SKIP: {reason}")
+        return SKIP
+    space = Namespace.create(f"tidewatch-netlink-{os.getpid()}")
 
     def interrupted(signum, _frame):
         raise SystemExit(128 + signum)
@@ -92,12 +92,12 @@ def main_outside(ifdump):
     signal.signal(signal.SIGTERM, interrupted)
     signal.signal(signal.SIGINT, interrupted)
     try:
-        build_table(ns)
-        inner = subprocess.run(["ip", "netns", "exec", ns, "/usr/bin/python3",
-                                os.path.abspath(__file__), "--inside", ifdump])
+        build_table(space.name)
+        inner = subprocess.run([*space.exec_prefix(), sys.executable, os.path.abspath(__file__),
+                                "--inside", ifdump])
         return inner.returncode
     finally:
-        subprocess.run(["ip", "netns", "del", ns])
+        space.delete()
 
 
 # ---------------------------------------------------------------- inside the namespace
@@ -121,37 +121,18 @@ def send_traffic():
         raw.send(bytes.fromhex("01005e000001") + source + b"\x88\xb5" + bytes(46 + i))
 
 
-def kernel_links():
-    out = subprocess.run(["ip", "-s", "-s", "-j", "-d", "link"], check=True,
-                         capture_output=True).stdout
-    return json.loads(out.decode("utf-8", "surrogateescape"))
-
-
 def read_ifdump(ifdump):
     done = subprocess.run([ifdump], capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
     assert done.returncode == 0, f"ifdump exited with {done.returncode}"
     assert done.stderr == b"", f"ifdump wrote to stderr: {done.stderr!r}"
-    lines = done.stdout.decode("utf-8").split("\n")
-    records = []
-    at = 0
-    while lines[at].startswith("record "):
-        assert lines[at] == f"record {len(records) + 1}", lines[at]
-        record = {}
-        for offset, name in enumerate(PROPERTIES, start=1):
-            key, _, value = lines[at + offset].partition("=")
-            assert key == name, f"record {len(records) + 1}: {key!r} where {name!r} belongs"
-            record[key] = value
-        assert lines[at + len(PROPERTIES) + 1] == "", "a record ends with a blank line"
-        records.append(record)
-        at += len(PROPERTIES) + 2
-    totals = dict(line.split("=", 1) for line in lines[at:] if line)
+    text = done.stdout.decode("utf-8")
+    assert "\r" not in text, "line ends other than \\n"
+    records, totals = parse_ifdump(text)
+    for number, record in enumerate(records, start=1):
+        assert list(record) == PROPERTIES, f"record {number} has {list(record)}"
+    assert text.count("\n\n") == len(records), "a record ends with a blank line"
     assert list(totals) == ["Count", "BytesReceived", "BytesSent"], totals
-    return records, {k: int(v) for k, v in totals.items()}
-
-
-def signed32(value):
-    value &= 0xFFFFFFFF
-    return value - (1 << 32) if value >= 1 << 31 else value
+    return records, totals
 
 
 def unsigned32(text):
@@ -170,13 +151,6 @@ def ethtool_speed(name):
     raw = command.raw
     speed = struct.unpack_from("H", raw, 12)[0] | (struct.unpack_from("H", raw, 28)[0] << 16)
     return None if speed == 0xFFFFFFFF else speed
-
-
-def address_text(address):
-    if not address:
-        return ""
-    octets = [int(part, 16) for part in address.split(":")][:8]
-    return "-".join("00" if b == 0 else f"{b:X}" for b in octets)
 
 
 def expected_static(link):
@@ -242,12 +216,6 @@ def counter_ranges(before, after):
     return ranges
 
 
-def add_signed32(total, value):
-    # The reader's totals wrap modulo 2^32 as 32-bit counters do, read signed.
-    result = (total + value) & 0xFFFFFFFF
-    return result - (1 << 32) if result & 0x80000000 else result
-
-
 def within_wrapped(value, low, high):
     """`value`, a wrapped signed total, is one of the sums from `low` to `high`, modulo 2^32."""
     return (value - low) % (1 << 32) <= high - low
@@ -255,9 +223,9 @@ def within_wrapped(value, low, high):
 
 def main_inside(ifdump):
     send_traffic()
-    before = kernel_links()
+    before = kernel_links(details=True)
     records, totals = read_ifdump(ifdump)
-    after = kernel_links()
+    after = kernel_links(details=True)
 
     failures = []
     assert [l["ifindex"] for l in before] == [l["ifindex"] for l in after], "links changed"
@@ -281,8 +249,8 @@ def main_inside(ifdump):
                 moved += 1
             if not low <= value <= high:
                 failures.append(f"{where}: {key}={value} outside the kernel's {low}..{high}")
-        received = add_signed32(received, int(record["OctetsReceived"]))
-        sent = add_signed32(sent, int(record["OctetsSent"]))
+        received = signed32(received + int(record["OctetsReceived"]))
+        sent = signed32(sent + int(record["OctetsSent"]))
         received_low += link_before["stats64"]["rx"]["bytes"]
         received_high += link_after["stats64"]["rx"]["bytes"]
         sent_low += link_before["stats64"]["tx"]["bytes"]

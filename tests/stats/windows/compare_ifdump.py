@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """tidewatch-ifdump.exe under Wine against the Linux kernel's own interface counters.
 
 Wine serves GetIfTable from the kernel's interfaces, so the Windows build's reader can be
@@ -35,7 +35,6 @@ Exit status 77 (skipped) without root or without network namespaces.
 
 import argparse
 import datetime
-import json
 import os
 import re
 import shutil
@@ -43,8 +42,12 @@ import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
 
-SKIPPED = 77
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "pylib"))
+from tidewatch_testing import (SKIP, Namespace, address_text, kernel_links,  # noqa: E402
+                               parse_ifdump, signed32, why_no_namespaces, wrapping_total)
+
 IF_TYPE = {"loopback": 24, "ether": 6}
 LAST_CHANGE_TOLERANCE_DAYS = 5 / 86400
 
@@ -78,7 +81,8 @@ def run(command, **kwargs):
 
 
 class Namespaces:
-    """The namespace under test and a peer namespace for the far ends of its veth links."""
+    """The namespace under test and a peer namespace for the far ends of its veth links, both
+    without IPv6, whose neighbour discovery would send packets of its own at any time."""
 
     def __init__(self):
         pid = os.getpid()
@@ -88,23 +92,13 @@ class Namespaces:
         self.created = []
 
     def __enter__(self):
+        for name in (self.main, self.peer):
+            self.created.append(Namespace.create(name))
         return self
 
     def __exit__(self, *exc):
-        for name in reversed(self.created):
-            subprocess.run(["ip", "netns", "delete", name], capture_output=True)
-
-    def add(self):
-        for name in (self.main, self.peer):
-            result = subprocess.run(["ip", "netns", "add", name], capture_output=True,
-                                    text=True)
-            if result.returncode != 0:
-                return result.stderr.strip()
-            self.created.append(name)
-            # No IPv6: its neighbour discovery would send packets of its own at any time.
-            self.exec(name, ["sh", "-c", "echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6;"
-                                         "echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6"])
-        return None
+        for space in reversed(self.created):
+            space.delete()
 
     def exec(self, name, command, **kwargs):
         return run(["ip", "netns", "exec", name] + command, **kwargs)
@@ -172,12 +166,11 @@ for _ in range(2):
     except OSError:
         pass  # dropped: larger than the receiving link's MTU
 """
-        self.exec(self.main, ["/usr/bin/python3", "-c", main_side])
-        self.exec(self.peer, ["/usr/bin/python3", "-c", peer_side])
+        self.exec(self.main, [sys.executable, "-c", main_side])
+        self.exec(self.peer, [sys.executable, "-c", peer_side])
 
     def kernel_links(self):
-        out = run(["ip", "-n", self.main, "-s", "-j", "link", "show"]).stdout
-        return {link["ifindex"]: link for link in json.loads(out)}
+        return {link["ifindex"]: link for link in kernel_links(self.main)}
 
 
 class PrefixCopy:
@@ -211,40 +204,6 @@ class PrefixCopy:
         subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=self.path),
                        capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def parse_ifdump(text):
-    """Records as dicts of property -> text, and the trailing totals."""
-    records, totals, current = [], {}, None
-    for line in text.replace("\r\n", "\n").split("\n"):
-        if line.startswith("record "):
-            current = {"#": int(line.split()[1])}
-            records.append(current)
-        elif line == "":
-            current = None
-        elif current is not None:
-            key, _, value = line.partition("=")
-            current[key] = value
-        else:
-            key, _, value = line.partition("=")
-            totals[key] = int(value)
-    return records, totals
-
-
-def signed32(value):
-    low = value & 0xFFFFFFFF
-    return low - 2**32 if low >= 2**31 else low
-
-
-def address_text(mac):
-    """The reader's address form: bytes in upper-case hex without leading zeros, 00 for 0."""
-    return "-".join("00" if b == "00" else format(int(b, 16), "X") for b in mac.split(":"))
-
-
-def reader_total(values):
-    """The reader's total: a signed 32-bit sum that wraps modulo 2^32, as the counters do."""
-    total = sum(values) & 0xFFFFFFFF
-    return total - (1 << 32) if total & 0x80000000 else total
 
 
 def ole_now():
@@ -290,7 +249,7 @@ def check_common(check, records, totals, before, after):
             check.counter(f"{where} {prop}", record[prop], b[direction][name],
                           a[direction][name])
     for total, prop in (("BytesReceived", "OctetsReceived"), ("BytesSent", "OctetsSent")):
-        check.equal(total, totals.get(total), reader_total(int(r[prop]) for r in records))
+        check.equal(total, totals.get(total), wrapping_total(int(r[prop]) for r in records))
 
 
 def check_wine(records, totals, before, after, boot_ole, read_ole):
@@ -335,7 +294,10 @@ def read_around(ns, command, env=None):
     before = ns.kernel_links()
     output = ns.exec(ns.main, command, env=env, timeout=120).stdout
     after = ns.kernel_links()
-    return before, parse_ifdump(output), after
+    records, totals = parse_ifdump(output)
+    for number, record in enumerate(records, start=1):
+        record["#"] = number
+    return before, (records, totals), after
 
 
 def main():
@@ -346,18 +308,12 @@ def main():
     parser.add_argument("--native-ifdump", help="the Linux build's tidewatch-ifdump")
     args = parser.parse_args()
 
-    if os.geteuid() != 0:
-        print("SKIPPED: creating network namespaces needs root")
-        return SKIPPED
-    if shutil.which("ip") is None:
-        print("SKIPPED: no ip command (iproute2)")
-        return SKIPPED
+    reason = why_no_namespaces()
+    if reason:
+        print(f"SKIP: {reason}")
+        return SKIP
 
     with Namespaces() as ns:
-        refused = ns.add()
-        if refused:
-            print(f"SKIPPED: network namespaces are not available here: {refused}")
-            return SKIPPED
         expected_mtus = ns.build_links()
         ns.send_traffic()
 
