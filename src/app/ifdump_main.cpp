@@ -6,34 +6,18 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "stats/c_interface.h"
 #include "stats/c_interfaces.h"
 #include "stats/c_ip_helper.h"
 #include "stats/not_supported.h"
 #include "stats/table_source.h"
+#include "stats/utf8.h"
 
 namespace {
 
 using tidewatch::stats::CInterface;
-
-void AppendUtf8(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
-}
 
 // UTF-8 of `text` without its trailing NULs; other control characters are written as \uXXXX
 // so that every record stays one line per property. A surrogate without its partner has no
@@ -43,24 +27,18 @@ std::string PrintableText(const std::u16string& text) {
   while (length > 0 && text[length - 1] == u'\0') {
     --length;
   }
+  const std::u16string_view shown(text.data(), length);
   std::string out;
   out.reserve(length);
-  for (size_t i = 0; i < length; ++i) {
-    char32_t unit = text[i];
-    if (unit < 0x20) {
+  for (size_t at = 0; at < shown.size();) {
+    const char32_t code_point = tidewatch::stats::NextCodePoint(shown, at);
+    if (code_point < 0x20) {
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(code_point));
       out += escape;
-      continue;
+    } else {
+      tidewatch::stats::AppendUtf8(out, code_point);
     }
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      unit = 0xFFFD;
-    }
-    AppendUtf8(out, unit);
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "stats/c_ip_helper.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -17,12 +18,13 @@ constexpr double kOleDateMax = 2958465.99999;
 constexpr size_t kMaxAddressBytes = 8;
 
 // Each step of a read stands alone: one that fails leaves its value as it was and the read goes
-// on with the next.
+// on with the next. Only failures are caught: the end of the program, which the toolkit may
+// signal with an exception of another kind, passes through.
 template <typename Step>
-void Guarded(Step&& step) noexcept {
+void Guarded(Step&& step) {
   try {
     step();
-  } catch (...) {
+  } catch (const std::exception&) {
   }
 }
 

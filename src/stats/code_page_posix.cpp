@@ -3,23 +3,23 @@
 #include <cwchar>
 
 #include "stats/code_page.h"
+#include "stats/utf8.h"
 
 namespace tidewatch::stats {
 
 namespace {
 
-constexpr char16_t kReplacement = u'\uFFFD';
+constexpr char16_t kReplacement = static_cast<char16_t>(kReplacementCharacter);
 
 // Returns one past the last unit written. A pair is written only for a character of two bytes
 // or more, so the text never holds more units than there were bytes.
 char16_t* PutCodePoint(char16_t* out, char32_t code_point, size_t bytes_used) {
-  if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF) ||
-      (code_point > 0xFFFF && bytes_used < 2)) {
+  if (code_point > 0x10FFFF || IsSurrogate(code_point) || (code_point > 0xFFFF && bytes_used < 2)) {
     *out++ = kReplacement;
   } else if (code_point > 0xFFFF) {
-    const char32_t offset = code_point - 0x10000;
-    *out++ = static_cast<char16_t>(0xD800 + (offset >> 10));
-    *out++ = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+    for (const char16_t unit : SurrogatePair(code_point)) {
+      *out++ = unit;
+    }
   } else {
     *out++ = static_cast<char16_t>(code_point);
   }

@@ -4,7 +4,7 @@ namespace tidewatch::stats {
 
 namespace {
 
-constexpr char16_t kReplacement = u'\uFFFD';
+constexpr char16_t kReplacement = static_cast<char16_t>(kReplacementCharacter);
 
 struct LeadByte {
   int continuation_count;  // -1: not a lead byte
@@ -67,9 +67,9 @@ size_t DecodeUtf8(std::span<const uint8_t> bytes, std::span<char16_t> out) {
       if (written + 2 > out.size()) {
         break;
       }
-      const char32_t offset = code_point - 0x10000;
-      out[written++] = static_cast<char16_t>(0xD800 + (offset >> 10));
-      out[written++] = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+      for (const char16_t unit : SurrogatePair(code_point)) {
+        out[written++] = unit;
+      }
     } else {
       out[written++] = static_cast<char16_t>(code_point);
     }
@@ -85,6 +85,37 @@ std::u16string DecodeUtf8(std::string_view text) {
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
       decoded));
   return decoded;
+}
+
+char32_t NextCodePoint(std::u16string_view text, size_t& at) {
+  const char32_t unit = text[at++];
+  if (IsHighSurrogate(unit) && at < text.size() && IsLowSurrogate(text[at])) {
+    const char32_t low = text[at++];
+    return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+  }
+  return IsSurrogate(unit) ? kReplacementCharacter : unit;
+}
+
+void AppendUtf8(std::string& out, char32_t code_point) {
+  if (IsSurrogate(code_point) || code_point > 0x10FFFF) {
+    code_point = kReplacementCharacter;
+  }
+  const auto put = [&out](char32_t byte) { out.push_back(static_cast<char>(byte)); };
+  if (code_point < 0x80) {
+    put(code_point);
+  } else if (code_point < 0x800) {
+    put(0xC0 | (code_point >> 6));
+    put(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    put(0xE0 | (code_point >> 12));
+    put(0x80 | ((code_point >> 6) & 0x3F));
+    put(0x80 | (code_point & 0x3F));
+  } else {
+    put(0xF0 | (code_point >> 18));
+    put(0x80 | ((code_point >> 12) & 0x3F));
+    put(0x80 | ((code_point >> 6) & 0x3F));
+    put(0x80 | (code_point & 0x3F));
+  }
 }
 
 }  // namespace tidewatch::stats

@@ -1,7 +1,8 @@
-// UTF-8 text to UTF-16: link names, which are bytes to the kernel and UTF-8 to every tool that
-// creates them, and the program's own messages.
+// UTF-8 and UTF-16: link names, which are bytes to the kernel and UTF-8 to every tool that
+// creates them, the program's own messages, and the UTF-8 that tidewatch-ifdump prints.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,6 +10,33 @@
 #include <string_view>
 
 namespace tidewatch::stats {
+
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+constexpr bool IsSurrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDFFF;
+}
+constexpr bool IsHighSurrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// A code point above U+FFFF as its two UTF-16 units, high surrogate first.
+constexpr std::array<char16_t, 2> SurrogatePair(char32_t code_point) {
+  const char32_t offset = code_point - 0x10000;
+  return {static_cast<char16_t>(0xD800 + (offset >> 10)),
+          static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
+}
+
+// The code point that starts at `at` in `text`, and moves `at` past it: a surrogate pair gives
+// one code point above U+FFFF, a surrogate without its partner U+FFFD.
+char32_t NextCodePoint(std::u16string_view text, size_t& at);
+
+// Appends the UTF-8 form of `code_point`; a surrogate or a value above U+10FFFF, which have
+// none, gives U+FFFD.
+void AppendUtf8(std::string& out, char32_t code_point);
 
 // Decodes `bytes` as UTF-8 into `out` and returns the number of code units written. Each
 // maximal ill-formed subsequence gives one U+FFFD, as Unicode recommends. Stops early rather

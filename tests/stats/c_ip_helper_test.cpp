@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_table_source.h"
-#include "stats/code_page.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tidewatch::stats {
 namespace {
@@ -293,6 +299,41 @@ TEST(CIpHelperTest, FailedReadAfterAGoodOneGivesEmptyAndZeros) {
   EXPECT_EQ(*snapshots, 2);  // one snapshot per read, no retry
 }
 
+// A source whose snapshot throws what it is given, then replies with one row.
+class ThrowingSource : public IfTableSource {
+ public:
+  explicit ThrowingSource(std::function<void()> thrower) : thrower_(std::move(thrower)) {}
+  SnapshotResult Snapshot(IfTable& table) override {
+    if (thrower_) {
+      std::exchange(thrower_, nullptr)();
+    }
+    table.rows = {RowWithOctets(7, 8)};
+    return SnapshotResult::kRows;
+  }
+
+ private:
+  std::function<void()> thrower_;
+};
+
+// What the toolkit may throw to end the program: not a failure of the read.
+struct ProgramEnds {};
+
+TEST(CIpHelperTest, AFailureInsideTheReadGivesTheEmptyReadButTheProgramsEndPassesThrough) {
+  CIpHelper failing(std::make_unique<ThrowingSource>([] { throw std::bad_alloc(); }), nullptr);
+  EXPECT_EQ(failing.Interfaces()->Count(), 0);
+  EXPECT_EQ(failing.BytesReceived(), 0);
+  EXPECT_EQ(failing.Interfaces()->Count(), 1) << "the next read works";
+  EXPECT_EQ(failing.BytesSent(), 8);
+
+  CIpHelper ending(std::make_unique<ThrowingSource>([] { throw ProgramEnds{}; }), nullptr);
+  EXPECT_THROW(ending.Interfaces(), ProgramEnds);
+
+  auto notifier = std::make_shared<RecordingNotifier>();
+  notifier->on_show = [] { throw ProgramEnds{}; };
+  CIpHelper ended_in_message(FakeTableSource::Always(SnapshotResult::kNotSupported), notifier);
+  EXPECT_THROW(ended_in_message.Interfaces(), ProgramEnds);
+}
+
 TEST(CIpHelperTest, AdapterAddressText) {
   struct Case {
     uint32_t length;
@@ -355,12 +396,17 @@ TEST(CIpHelperTest, DescriptionBeyondAsciiGoesThroughTheCodePage) {
   IfRow row;
   SetDescription(row, "ab\xE9\xC3\xA9z-and-more");
   row.dwDescrLen = 4;
-
-  std::u16string expected = DecodeSystemCodePage(row.bDescr);
-  expected.resize(std::min<size_t>(expected.size(), 4));
-
+#ifdef _WIN32
+  if (GetACP() != 1252) {
+    GTEST_SKIP() << "ANSI code page is " << GetACP() << ", not 1252";
+  }
+  // Code page 1252: one character a byte.
+  const std::u16string expected = u"ab\u00E9\u00C3";
+#else
+  // The "C" locale the test runs in is plain ASCII: each byte above it is a bad one.
+  const std::u16string expected = u"ab\uFFFD\uFFFD";
+#endif
   EXPECT_EQ(ReadOneRow(row)->InterfaceDescription(), expected);
-  EXPECT_EQ(expected.substr(0, 2), u"ab");
 }
 
 TEST(CIpHelperTest, NameKeepsAll256UnitsWithTrailingNuls) {

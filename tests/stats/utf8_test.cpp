@@ -1,9 +1,12 @@
-// UTF-8 decoding of link names and of the program's own messages.
+// UTF-8 decoding of link names and of the program's own messages, and the UTF-8 that
+// tidewatch-ifdump prints.
 #include "stats/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tidewatch::stats {
 namespace {
@@ -47,6 +50,68 @@ TEST(DecodeUtf8, ValidAndInvalidSequences) {
 TEST(DecodeUtf8, StopsAtAFullBufferWithoutSplittingAPair) {
   EXPECT_EQ(Decode("abc", 2), u"ab");
   EXPECT_EQ(Decode("a\xF0\x9F\x98\x80", 2), u"a");
+}
+
+TEST(AppendUtf8, EachLengthAtItsBoundariesAndWhatHasNoForm) {
+  struct Case {
+    char32_t code_point;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {U'\0', std::string(1, '\0')},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xD7FF, "\xED\x9F\xBF"},
+      {0xE000, "\xEE\x80\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0xD800, "\xEF\xBF\xBD"},  // surrogates and values past U+10FFFF: U+FFFD
+      {0xDFFF, "\xEF\xBF\xBD"},
+      {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendUtf8(out, c.code_point);
+    EXPECT_EQ(out, "x" + c.expected) << std::hex << static_cast<uint32_t>(c.code_point);
+  }
+}
+
+TEST(NextCodePoint, PairsCombineAndLoneSurrogatesBecomeReplacements) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::vector<char32_t> expected;
+  };
+  const Case cases[] = {
+      {"plain", u"a\u00E9", {U'a', 0xE9}},
+      {"pair", u"\U0001F600z", {0x1F600, U'z'}},
+      {"highest pair", u"\U0010FFFF", {0x10FFFF}},
+      {"high at the end", u"a\xD83D", {U'a', 0xFFFD}},
+      {"high before a non-surrogate", u"\xD83Dz", {0xFFFD, U'z'}},
+      {"two highs then a low", u"\xD83D\xD83D\xDE00", {0xFFFD, 0x1F600}},
+      {"low alone",
+       u"\xDE00"
+       u"a",
+       {0xFFFD, U'a'}},
+      {"pair reversed", u"\xDE00\xD83D", {0xFFFD, 0xFFFD}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<char32_t> read;
+    for (size_t at = 0; at < c.text.size();) {
+      read.push_back(NextCodePoint(c.text, at));
+    }
+    EXPECT_EQ(read, c.expected);
+  }
+}
+
+TEST(SurrogatePair, BothEndsOfTheSupplementaryPlanes) {
+  EXPECT_EQ(SurrogatePair(0x10000), (std::array<char16_t, 2>{0xD800, 0xDC00}));
+  EXPECT_EQ(SurrogatePair(0x1F600), (std::array<char16_t, 2>{0xD83D, 0xDE00}));
+  EXPECT_EQ(SurrogatePair(0x10FFFF), (std::array<char16_t, 2>{0xDBFF, 0xDFFF}));
 }
 
 }  // namespace

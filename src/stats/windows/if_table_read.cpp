@@ -1,5 +1,6 @@
 #include "stats/windows/if_table_read.h"
 
+#include <exception>
 #include <span>
 
 #include "stats/table_buffer.h"
@@ -21,7 +22,7 @@ SnapshotResult ReadIfTable(const GetIfTableCall& getIfTable, std::vector<uint8_t
   }
   try {
     buffer.resize(size);  // shrinking keeps the storage for the next, possibly larger, table
-  } catch (...) {
+  } catch (const std::exception&) {  // no memory for the table
     return SnapshotResult::kFailed;
   }
   uint32_t dataSize = size;

@@ -1,6 +1,7 @@
 // The interface table of Windows, from IP Helper's GetIfTable.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,9 +45,11 @@ TableClock ReadClock() {
   SYSTEMTIME local{};
   GetLocalTime(&local);
   const ULONGLONG ticks = GetTickCount64();
-  return TableClock{OleDateFromCivil(local.wYear, local.wMonth, local.wDay, local.wHour,
-                                     local.wMinute, local.wSecond, local.wMilliseconds),
-                    static_cast<uint32_t>(ticks / 10)};
+  using namespace std::chrono;
+  const year_month_day today{year{local.wYear}, month{local.wMonth}, day{local.wDay}};
+  const milliseconds time_of_day = hours{local.wHour} + minutes{local.wMinute} +
+                                   seconds{local.wSecond} + milliseconds{local.wMilliseconds};
+  return TableClock{OleDateFromCivil(today, time_of_day), static_cast<uint32_t>(ticks / 10)};
 }
 
 class IpHelperTableSource final : public IfTableSource {

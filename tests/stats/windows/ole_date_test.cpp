@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace tidewatch::stats {
 namespace {
 
+using std::chrono::day;
+using std::chrono::milliseconds;
+using std::chrono::month;
+using std::chrono::year;
+using std::chrono::year_month_day;
+
 TEST(OleDateFromCivil, KnownDates) {
   struct Case {
-    int64_t year;
+    int year;
     unsigned month, day, hour, minute, second, millisecond;
     double expected;
   };
@@ -27,30 +35,33 @@ TEST(OleDateFromCivil, KnownDates) {
       {9999, 12, 31, 0, 0, 0, 0, 2958465.0},
   };
   for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(
-        OleDateFromCivil(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond),
-        c.expected)
+    const year_month_day date{year{c.year}, month{c.month}, day{c.day}};
+    const milliseconds time_of_day = std::chrono::hours{c.hour} + std::chrono::minutes{c.minute} +
+                                     std::chrono::seconds{c.second} + milliseconds{c.millisecond};
+    EXPECT_DOUBLE_EQ(OleDateFromCivil(date, time_of_day), c.expected)
         << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":"
         << c.second << "." << c.millisecond;
   }
 }
 
-TEST(DaysFromCivil, ConsecutiveDaysAcrossMonthsYearsAndEras) {
-  // Walks every day of 1599-2401 by a separate month-length rule: any slip of the day-number
-  // formula at a month end, a leap day or a century shows as a gap.
-  const auto isLeap = [](int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+TEST(OleDateFromCivil, ConsecutiveDaysAcrossMonthsYearsAndEras) {
+  // Walks every midnight of 1599-2401 by a separate month-length rule: any slip of the day
+  // count at a month end, a leap day or a century shows as a gap.
+  const auto isLeap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
   const unsigned monthLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int64_t expected = DaysFromCivil(1599, 1, 1);
-  for (int64_t year = 1599; year <= 2401; ++year) {
-    for (unsigned month = 1; month <= 12; ++month) {
-      const unsigned days = monthLength[month - 1] + (month == 2 && isLeap(year) ? 1 : 0);
-      for (unsigned day = 1; day <= days; ++day) {
-        ASSERT_EQ(DaysFromCivil(year, month, day), expected) << year << "-" << month << "-" << day;
-        ++expected;
+  double expected = OleDateFromCivil(year{1599} / 1 / 1, milliseconds{0});
+  for (int y = 1599; y <= 2401; ++y) {
+    for (unsigned m = 1; m <= 12; ++m) {
+      const unsigned days = monthLength[m - 1] + (m == 2 && isLeap(y) ? 1 : 0);
+      for (unsigned d = 1; d <= days; ++d) {
+        ASSERT_EQ(OleDateFromCivil(year_month_day{year{y}, month{m}, day{d}}, milliseconds{0}),
+                  expected)
+            << y << "-" << m << "-" << d;
+        expected += 1.0;
       }
     }
   }
-  EXPECT_EQ(DaysFromCivil(1970, 1, 1), 0);
+  EXPECT_EQ(OleDateFromCivil(year{1970} / 1 / 1, milliseconds{0}), 25569.0);
 }
 
 }  // namespace
