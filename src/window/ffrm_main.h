@@ -17,6 +17,10 @@ namespace tidewatch::window {
 inline constexpr int kLeftButton = 1;
 inline constexpr int kRightButton = 2;
 inline constexpr int kMiddleButton = 4;
+// Key sets of a mouse event.
+inline constexpr int kShiftKey = 1;
+inline constexpr int kCtrlKey = 2;
+inline constexpr int kAltKey = 4;
 
 class FfrmMain {
  public:

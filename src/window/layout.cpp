@@ -132,4 +132,21 @@ const ControlDesign& Design(ControlId id) {
   throw std::out_of_range("no design for this control");  // unreachable: checked above
 }
 
+bool WrittenAtRunTime(ControlId id) {
+  switch (id) {
+    case ControlId::lblType:
+    case ControlId::lblSent:
+    case ControlId::lblRecv:
+    case ControlId::Label5:
+    case ControlId::Label6:
+    case ControlId::Label7:
+    case ControlId::Label8:
+    case ControlId::Label9:
+    case ControlId::Label10:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace tidewatch::window

@@ -69,4 +69,8 @@ inline constexpr WindowDesign kWindowDesign{};
 std::span<const ControlDesign> WindowLayout();
 const ControlDesign& Design(ControlId id);
 
+// The labels whose text the window's logic writes while it runs: the title, the totals, the
+// rates and peaks and the hidden previous totals. Every other label keeps its designed caption.
+bool WrittenAtRunTime(ControlId id);
+
 }  // namespace tidewatch::window

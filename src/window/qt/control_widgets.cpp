@@ -1,11 +1,16 @@
 #include "window/qt/control_widgets.h"
 
 #include <qdrawutil.h>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
+#include "window/ffrm_main.h"
 #include "window/qt/artwork.h"
 #include "window/qt/design_style.h"
+#include "window/text_fit.h"
 
 namespace tidewatch::window::qt {
 namespace {
@@ -72,31 +77,115 @@ DesignLabel::DesignLabel(const ControlDesign& design, QWidget* parent) : QLabel(
   setText(ToQString(design.text));
 }
 
+void DesignLabel::SetTextRoom(QRectF room) {
+  room_ = room;
+  roomSet_ = true;
+  fittedFor_.reset();
+  update();
+}
+
+void DesignLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  if (!roomSet_) {
+    room_ = QRectF(rect());
+  }
+  fittedFor_.reset();
+}
+
+double DesignLabel::NaturalWidth(const QFont& face) const {
+  const QFontMetricsF metrics(face);
+  const QString shown = text();
+  const QRectF ink = metrics.boundingRect(shown);
+  return std::max(metrics.horizontalAdvance(shown), ink.right()) - std::min(0.0, ink.left());
+}
+
+QRectF DesignLabel::InkExtent() const {
+  const QFontMetricsF metrics(font());
+  const QString shown = text();
+  const double advance = metrics.horizontalAdvance(shown);
+  const QRectF ink = metrics.boundingRect(shown);
+  double origin = 0;
+  if (alignment() & Qt::AlignRight) {
+    origin = width() - advance;
+  } else if (alignment() & Qt::AlignHCenter) {
+    origin = (width() - advance) / 2;
+  }
+  return QRectF(origin + ink.left(), ink.top() + metrics.ascent(), ink.width(), ink.height());
+}
+
+void DesignLabel::Fit() const {
+  // Once per text: a label whose text did not change is not repainted, and a text that fits
+  // costs one measurement when it changes.
+  if (fittedFor_ && *fittedFor_ == text()) {
+    return;
+  }
+  fittedFor_ = text();
+  const QRectF room = roomSet_ ? room_ : QRectF(rect());
+  const double scale = CondensingScale(NaturalWidth(font()), room.width());
+  fitted_.reset();
+  scale_ = 1;
+  if (scale >= 1) {
+    return;
+  }
+  // The face condensed by the font engine; each stretch is a whole percent, and the first one
+  // narrow enough is taken, with half a pixel spare, as each character is put on a whole pixel.
+  QFont condensed = font();
+  for (int stretch = std::max(1, static_cast<int>(scale * 100));; --stretch) {
+    condensed.setStretch(stretch);
+    if (stretch == 1 || NaturalWidth(condensed) <= room.width() - 0.5) {
+      break;
+    }
+  }
+  fitted_ = condensed;
+  scale_ = NaturalWidth(condensed) / NaturalWidth(font());
+}
+
+double DesignLabel::TextScale() const {
+  Fit();
+  return scale_;
+}
+
+void DesignLabel::paintEvent(QPaintEvent* event) {
+  Fit();
+  if (!fitted_) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  // The same colour and vertical place as QLabel's own drawing, inside the room. Each
+  // character starts on a whole pixel, so that narrow digits keep the gap between them.
+  const QRectF room = roomSet_ ? room_ : QRectF(rect());
+  const QFontMetricsF metrics(*fitted_);
+  const QString shown = text();
+  double x = room.left();
+  if (alignment() & Qt::AlignRight) {
+    x = room.right() - metrics.horizontalAdvance(shown);
+  } else if (alignment() & Qt::AlignHCenter) {
+    x = room.center().x() - metrics.horizontalAdvance(shown) / 2;
+  }
+  QPainter painter(this);
+  painter.setFont(*fitted_);
+  painter.setPen(palette().color(foregroundRole()));
+  const double baseline = contentsRect().top() + metrics.ascent();
+  for (qsizetype at = 0; at < shown.size(); ++at) {
+    const QString character = shown.mid(at, 1);
+    painter.drawText(QPointF(std::round(x), baseline), character);
+    x += metrics.horizontalAdvance(character);
+  }
+}
+
 int ButtonSet(Qt::MouseButtons buttons) {
   int set = 0;
-  if (buttons & Qt::LeftButton) {
-    set |= 1;
-  }
-  if (buttons & Qt::RightButton) {
-    set |= 2;
-  }
-  if (buttons & Qt::MiddleButton) {
-    set |= 4;
-  }
+  set |= buttons.testFlag(Qt::LeftButton) ? kLeftButton : 0;
+  set |= buttons.testFlag(Qt::RightButton) ? kRightButton : 0;
+  set |= buttons.testFlag(Qt::MiddleButton) ? kMiddleButton : 0;
   return set;
 }
 
 int ShiftSet(Qt::KeyboardModifiers modifiers) {
   int set = 0;
-  if (modifiers & Qt::ShiftModifier) {
-    set |= 1;
-  }
-  if (modifiers & Qt::ControlModifier) {
-    set |= 2;
-  }
-  if (modifiers & Qt::AltModifier) {
-    set |= 4;
-  }
+  set |= modifiers.testFlag(Qt::ShiftModifier) ? kShiftKey : 0;
+  set |= modifiers.testFlag(Qt::ControlModifier) ? kCtrlKey : 0;
+  set |= modifiers.testFlag(Qt::AltModifier) ? kAltKey : 0;
   return set;
 }
 

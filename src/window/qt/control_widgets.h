@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "window/layout.h"
 
@@ -55,10 +56,37 @@ class LineControl : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// A transparent label with the design's font, colour and alignment, in a fixed box.
+// A transparent label with the design's font, colour and alignment, in a fixed box. A text
+// wider than its room is drawn condensed, in the same face and size, so that it shows whole;
+// one that fits is drawn by QLabel as always.
 class DesignLabel : public QLabel {
  public:
   DesignLabel(const ControlDesign& design, QWidget* parent);
+
+  // The part of the box, in the label's own pixels, that the text may use; the whole box
+  // unless a neighbour's text reaches into it.
+  void SetTextRoom(QRectF room);
+  QRectF TextRoom() const { return room_; }
+  // Where the label's text puts ink, in the label's own pixels, as drawn at rest (unscaled).
+  QRectF InkExtent() const;
+  // How much narrower the current text is drawn than at rest: 1 for a text that fits.
+  double TextScale() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The text's width from its leftmost ink (or origin) to its rightmost ink (or advance).
+  double NaturalWidth(const QFont& face) const;
+  // Chooses the face for the current text: none while it fits, else the condensed one.
+  void Fit() const;
+
+  QRectF room_;
+  bool roomSet_ = false;
+  mutable std::optional<QString> fittedFor_;
+  mutable std::optional<QFont> fitted_;
+  mutable double scale_ = 1;
 };
 
 enum class MouseAction { kDown, kMove, kUp };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <exception>
 
 #include "window/layout.h"
@@ -12,6 +13,7 @@
 #include "window/qt/control_widgets.h"
 #include "window/qt/design_style.h"
 #include "window/qt/x11_taskbar.h"
+#include "window/text_fit.h"
 
 namespace tidewatch::window::qt {
 namespace {
@@ -35,8 +37,13 @@ MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
   setFixedSize(clientWidth + 2 * frame, clientHeight + 2 * frame);
   client_->setObjectName(QStringLiteral("FfrmMain.client"));
   client_->setGeometry(frame, frame, clientWidth, clientHeight);
+  // The designed position, the top-left corner of the screen, where the window opens when
+  // start-up does not move it. A position set before the first show is one the window asked
+  // for, which the window manager keeps instead of placing the window by its own rule.
+  move(0, 0);
 
   Build();
+  GiveTextsTheirRooms();
   // No task-bar entry yet: that needs the native window, and making it now would put it at
   // (0, 0) before the load handler places the window. See showEvent.
 }
@@ -44,31 +51,36 @@ MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
 void MonitorWindow::Build() {
   TitleStrip* strip = nullptr;
   for (const ControlDesign& design : WindowLayout()) {
+    const auto index = static_cast<size_t>(design.id);
     QWidget* container = client_;
     if (design.container == ControlId::Picture1) {
       container = strip->Inner();  // the table lists the strip before its controls
     }
-    QObject* control = nullptr;
     QWidget* widget = nullptr;
     switch (design.kind) {
       case ControlKind::kWindow:
-        control = this;
+        widget = this;
         break;
       case ControlKind::kPictureBox:
         widget = strip = new TitleStrip(design, container);
         break;
       case ControlKind::kLabel:
         if (design.id == ControlId::lblType) {
-          widget = new TitleLabel(design, container);
+          widget = labels_[index] = title_ = new TitleLabel(design, container);
+        } else if (!design.visible) {
+          hiddenLabels_.push_back(std::make_unique<DesignLabel>(design, nullptr));
+          widget = labels_[index] = hiddenLabels_.back().get();
         } else {
-          widget = new DesignLabel(design, container);
+          widget = labels_[index] = new DesignLabel(design, container);
         }
         break;
       case ControlKind::kImage:
         if (design.picture == Picture::kBackground) {
           widget = new BackgroundPicture(container);
         } else {
-          widget = new GlyphButton(design, container);
+          auto* glyph = new GlyphButton(design, container);
+          (design.picture == Picture::kMinimizeGlyph ? minimizeGlyph_ : exitGlyph_) = glyph;
+          widget = glyph;
         }
         break;
       case ControlKind::kLine:
@@ -79,18 +91,52 @@ void MonitorWindow::Build() {
         timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(design.timerIntervalMs);
         timer->start();
-        control = timer;
-        break;
+        timer->setObjectName(ObjectName(design.id));
+        timers_[index] = timer;
+        continue;
       }
     }
-    if (widget != nullptr) {
+    if (widget != this) {
       widget->setGeometry(design.kind == ControlKind::kLine ? LineBox(design.rect)
                                                             : TwipsToPixels(design.rect));
       widget->setVisible(design.visible);
-      control = widget;
     }
-    control->setObjectName(ObjectName(design.id));
-    controls_[static_cast<size_t>(design.id)] = control;
+    widget->setObjectName(ObjectName(design.id));
+    widgets_[index] = widget;
+  }
+}
+
+void MonitorWindow::GiveTextsTheirRooms() {
+  // One pixel between a number and the caption beside it.
+  constexpr double kGap = 1;
+  for (const ControlDesign& design : WindowLayout()) {
+    DesignLabel* label = Label(design.id);
+    if (label == nullptr || !design.visible || !WrittenAtRunTime(design.id) ||
+        label->parentWidget() != client_) {
+      continue;
+    }
+    const QRectF box(label->geometry());
+    double leftInk = box.left() - kGap;
+    double rightInk = box.right() + kGap;
+    for (const ControlDesign& other : WindowLayout()) {
+      DesignLabel* neighbour = Label(other.id);
+      if (neighbour == nullptr || neighbour == label || !other.visible ||
+          WrittenAtRunTime(other.id) || neighbour->parentWidget() != client_) {
+        continue;
+      }
+      // The neighbours' texts are fixed captions: where their ink lies now, it always lies.
+      const QRectF ink = neighbour->InkExtent().translated(neighbour->pos());
+      if (ink.bottom() <= box.top() || ink.top() >= box.bottom()) {
+        continue;
+      }
+      if (ink.right() > box.left() && ink.left() < box.left()) {
+        leftInk = std::max(leftInk, ink.right());
+      } else if (ink.left() < box.right() && ink.right() > box.right()) {
+        rightInk = std::min(rightInk, ink.left());
+      }
+    }
+    const TextRoom room = RoomBesideNeighbours(box.left(), box.right(), leftInk, rightInk, kGap);
+    label->SetTextRoom(QRectF(room.left - box.left(), 0, room.Width(), box.height()));
   }
 }
 
@@ -113,38 +159,25 @@ void MonitorWindow::Connect(FfrmMain& form) {
           [this] { Dispatch([](FfrmMain& f) { f.Timer1_Timer(); }); });
   connect(Timer(ControlId::Timer2), &QTimer::timeout, this,
           [this] { Dispatch([](FfrmMain& f) { f.Timer2_Timer(); }); });
-  connect(static_cast<GlyphButton*>(Control(ControlId::Image1)), &QAbstractButton::clicked, this,
+  connect(minimizeGlyph_, &QAbstractButton::clicked, this,
           [this] { Dispatch([](FfrmMain& f) { f.Image1_Click(); }); });
-  connect(static_cast<GlyphButton*>(Control(ControlId::Image2)), &QAbstractButton::clicked, this,
+  connect(exitGlyph_, &QAbstractButton::clicked, this,
           [this] { Dispatch([](FfrmMain& f) { f.Image2_Click(); }); });
-  static_cast<TitleLabel*>(Control(ControlId::lblType))
-      ->SetMouseHandler([this](MouseAction action, int button, int shift, float x, float y) {
-        Dispatch([=](FfrmMain& f) {
-          switch (action) {
-            case MouseAction::kDown:
-              f.lblType_MouseDown(button, shift, x, y);
-              break;
-            case MouseAction::kMove:
-              f.lblType_MouseMove(button, shift, x, y);
-              break;
-            case MouseAction::kUp:
-              f.lblType_MouseUp(button, shift, x, y);
-              break;
-          }
-        });
-      });
-}
-
-QWidget* MonitorWindow::Control(ControlId id) const {
-  return qobject_cast<QWidget*>(controls_[static_cast<size_t>(id)]);
-}
-
-QLabel* MonitorWindow::Label(ControlId id) const {
-  return qobject_cast<QLabel*>(controls_[static_cast<size_t>(id)]);
-}
-
-QTimer* MonitorWindow::Timer(ControlId id) const {
-  return qobject_cast<QTimer*>(controls_[static_cast<size_t>(id)]);
+  title_->SetMouseHandler([this](MouseAction action, int button, int shift, float x, float y) {
+    Dispatch([=](FfrmMain& f) {
+      switch (action) {
+        case MouseAction::kDown:
+          f.lblType_MouseDown(button, shift, x, y);
+          break;
+        case MouseAction::kMove:
+          f.lblType_MouseMove(button, shift, x, y);
+          break;
+        case MouseAction::kUp:
+          f.lblType_MouseUp(button, shift, x, y);
+          break;
+      }
+    });
+  });
 }
 
 void MonitorWindow::Minimize() {

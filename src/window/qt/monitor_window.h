@@ -6,9 +6,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "window/controls.h"
 #include "window/ffrm_main.h"
+#include "window/qt/control_widgets.h"
 
 namespace tidewatch::window::qt {
 
@@ -20,9 +23,9 @@ class MonitorWindow : public QWidget {
   // Routes the handled events (timers, the title label's mouse, the glyphs) to `form`.
   void Connect(FfrmMain& form);
 
-  QWidget* Control(ControlId id) const;
-  QLabel* Label(ControlId id) const;
-  QTimer* Timer(ControlId id) const;
+  QWidget* Control(ControlId id) const { return widgets_[static_cast<size_t>(id)]; }
+  DesignLabel* Label(ControlId id) const { return labels_[static_cast<size_t>(id)]; }
+  QTimer* Timer(ControlId id) const { return timers_[static_cast<size_t>(id)]; }
   // The area inside the frame that holds the window's own controls.
   QWidget* ClientArea() const { return client_; }
 
@@ -37,11 +40,22 @@ class MonitorWindow : public QWidget {
 
  private:
   void Build();
+  // Each right-aligned live label's text keeps off the texts of the labels beside it.
+  void GiveTextsTheirRooms();
   template <typename Handler>
   void Dispatch(Handler handler);
 
   QWidget* client_;
-  std::array<QObject*, kControlCount> controls_{};
+  std::array<QWidget*, kControlCount> widgets_{};
+  std::array<DesignLabel*, kControlCount> labels_{};
+  std::array<QTimer*, kControlCount> timers_{};
+  TitleLabel* title_ = nullptr;
+  GlyphButton* minimizeGlyph_ = nullptr;
+  GlyphButton* exitGlyph_ = nullptr;
+  // The hidden labels only carry text from one meter tick to the next. They belong to no
+  // window, so that the accessibility bus, which offers a window's children also while they
+  // are hidden, never offers their stale totals to a screen reader.
+  std::vector<std::unique_ptr<DesignLabel>> hiddenLabels_;
   FfrmMain* form_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <cstdlib>
+#include <utility>
 
 #include "stats/not_supported.h"
 #include "window/layout.h"
@@ -16,35 +17,30 @@
 namespace tidewatch::window::qt {
 namespace {
 
+// The message box's answers and Qt's buttons, one to one; any other button is kOther.
+constexpr std::pair<MessageResult, QMessageBox::StandardButton> kButtons[] = {
+    {MessageResult::kOk, QMessageBox::Ok},
+    {MessageResult::kAbort, QMessageBox::Abort},
+    {MessageResult::kRetry, QMessageBox::Retry},
+    {MessageResult::kIgnore, QMessageBox::Ignore},
+};
+
 QMessageBox::StandardButton ToStandardButton(MessageResult result) {
-  switch (result) {
-    case MessageResult::kOk:
-      return QMessageBox::Ok;
-    case MessageResult::kAbort:
-      return QMessageBox::Abort;
-    case MessageResult::kRetry:
-      return QMessageBox::Retry;
-    case MessageResult::kIgnore:
-      return QMessageBox::Ignore;
-    case MessageResult::kOther:
-      break;
+  for (const auto& [answer, button] : kButtons) {
+    if (answer == result) {
+      return button;
+    }
   }
   return QMessageBox::NoButton;
 }
 
-MessageResult FromStandardButton(QMessageBox::StandardButton button) {
-  switch (button) {
-    case QMessageBox::Ok:
-      return MessageResult::kOk;
-    case QMessageBox::Abort:
-      return MessageResult::kAbort;
-    case QMessageBox::Retry:
-      return MessageResult::kRetry;
-    case QMessageBox::Ignore:
-      return MessageResult::kIgnore;
-    default:
-      return MessageResult::kOther;
+MessageResult FromStandardButton(QMessageBox::StandardButton pressed) {
+  for (const auto& [answer, button] : kButtons) {
+    if (button == pressed) {
+      return answer;
+    }
   }
+  return MessageResult::kOther;
 }
 
 QSize ScreenSize() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -23,27 +24,47 @@ std::string Name(ControlId id) {
   return std::string(ControlName(id));
 }
 
-// The colour role a label's text takes, as the design's colours are meant on this platform.
-QPalette::ColorRole ExpectedRole(DesignColor color) {
-  if (color == kWindowText)
-    return QPalette::WindowText;
-  if (color == kHighlightText)
-    return QPalette::HighlightedText;
-  if (color == kButtonText || color == kColorNotSet)
-    return QPalette::ButtonText;
-  return QPalette::WindowText;  // a fixed RGB colour, written into the label's own palette
-}
+// Each label's look as the design gives it, written out: the alignment and the palette role of
+// its text colour (black is a fixed RGB colour in the label's own palette; window text,
+// highlighted text and the default label colour follow the system palette).
+struct LabelLook {
+  ControlId id;
+  Qt::Alignment alignment;
+  QPalette::ColorRole role;
+  bool black;
+};
 
-Qt::Alignment ExpectedAlignment(Alignment alignment) {
-  switch (alignment) {
-    case Alignment::kLeft:
-      return Qt::AlignLeft;
-    case Alignment::kRight:
-      return Qt::AlignRight;
-    case Alignment::kCenter:
-      return Qt::AlignHCenter;
+constexpr LabelLook kLabelLooks[] = {
+    {ControlId::lblType, Qt::AlignLeft, QPalette::HighlightedText, false},
+    {ControlId::Label1, Qt::AlignRight, QPalette::WindowText, true},
+    {ControlId::lblSent, Qt::AlignRight, QPalette::WindowText, true},
+    {ControlId::Label11, Qt::AlignLeft, QPalette::ButtonText, false},
+    {ControlId::Label2, Qt::AlignRight, QPalette::WindowText, true},
+    {ControlId::lblRecv, Qt::AlignRight, QPalette::WindowText, true},
+    {ControlId::Label12, Qt::AlignLeft, QPalette::ButtonText, false},
+    {ControlId::Label3, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label10, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label13, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label17, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label7, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label15, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label4, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label9, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label14, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label18, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label8, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label16, Qt::AlignRight, QPalette::WindowText, false},
+    {ControlId::Label5, Qt::AlignHCenter, QPalette::ButtonText, false},
+    {ControlId::Label6, Qt::AlignHCenter, QPalette::ButtonText, false},
+};
+
+const LabelLook* LookOf(ControlId id) {
+  for (const LabelLook& look : kLabelLooks) {
+    if (look.id == id) {
+      return &look;
+    }
   }
-  return {};
+  return nullptr;
 }
 
 TEST(TwipsConversionTest, DesignValuesLandOnTheseLogicalPixels) {
@@ -91,6 +112,33 @@ TEST_F(WindowBuildTest, OuterSizeIsTheClientAreaPlusTheFrame) {
   EXPECT_FALSE(window.windowIcon().isNull());
   EXPECT_EQ(toolkit.Width(), 3150.0f);
   EXPECT_EQ(toolkit.Height(), 1185.0f);
+  // Where it opens unless start-up moves it: the top-left corner, asked for by the window
+  // itself, so that the window manager keeps it there.
+  EXPECT_EQ(window.pos(), QPoint(0, 0));
+  EXPECT_TRUE(window.testAttribute(Qt::WA_Moved));
+}
+
+// Every object a screen reader can reach from the window.
+void CollectAccessible(QAccessibleInterface* node, QList<QObject*>& found) {
+  if (node == nullptr) {
+    return;
+  }
+  found.append(node->object());
+  for (int child = 0; child < node->childCount(); ++child) {
+    CollectAccessible(node->child(child), found);
+  }
+}
+
+TEST_F(WindowBuildTest, OnlyTheShownLabelsAreOfferedToAScreenReader) {
+  window.show();
+  QList<QObject*> found;
+  CollectAccessible(QAccessible::queryAccessibleInterface(&window), found);
+  for (const ControlDesign& design : WindowLayout()) {
+    if (design.kind != ControlKind::kLabel) {
+      continue;
+    }
+    EXPECT_EQ(found.contains(window.Label(design.id)), design.visible) << Name(design.id);
+  }
 }
 
 TEST_F(WindowBuildTest, StripInnerAreaIsInsetByItsEdge) {
@@ -108,7 +156,8 @@ TEST_F(WindowBuildTest, EveryControlIsBuiltFromItsDesign) {
     QWidget* widget = window.Control(design.id);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->objectName(), QString::fromStdString(Name(design.id)));
-    EXPECT_EQ(widget->parentWidget(), ExpectedParent(design));
+    // The hidden labels belong to no window, so that nothing offers them to a screen reader.
+    EXPECT_EQ(widget->parentWidget(), design.visible ? ExpectedParent(design) : nullptr);
     const QRect expected =
         design.kind == ControlKind::kLine ? LineBox(design.rect) : TwipsToPixels(design.rect);
     EXPECT_EQ(widget->geometry(), expected);
@@ -117,18 +166,20 @@ TEST_F(WindowBuildTest, EveryControlIsBuiltFromItsDesign) {
     if (design.kind == ControlKind::kLabel) {
       auto* label = qobject_cast<QLabel*>(widget);
       ASSERT_NE(label, nullptr);
+      const LabelLook* look = LookOf(design.id);
+      ASSERT_NE(look, nullptr);
       EXPECT_EQ(label->text(), Text(design.text));
-      EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, ExpectedAlignment(design.alignment));
+      EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, look->alignment);
       EXPECT_TRUE(label->alignment().testFlag(Qt::AlignTop));
       EXPECT_FALSE(label->wordWrap());
       EXPECT_FALSE(label->autoFillBackground()) << "labels are transparent";
       EXPECT_EQ(label->textFormat(), Qt::PlainText);
-      EXPECT_EQ(label->foregroundRole(), ExpectedRole(design.foreColor));
-      if (design.foreColor == kBlack) {
+      EXPECT_EQ(label->foregroundRole(), look->role);
+      if (look->black) {
         EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(0, 0, 0));
       } else {
         EXPECT_EQ(label->palette().color(label->foregroundRole()),
-                  QApplication::palette().color(ExpectedRole(design.foreColor)))
+                  QApplication::palette().color(look->role))
             << "system colours stay with the palette";
       }
       EXPECT_EQ(label->font().pixelSize(), 11) << "8.25 pt at 96 dpi";
@@ -158,7 +209,7 @@ TEST_F(WindowBuildTest, StackingFollowsTheDesignOrder) {
   int previous = -1;
   for (const ControlDesign& design : WindowLayout()) {
     if (design.container != ControlId::FfrmMain || design.kind == ControlKind::kTimer ||
-        design.kind == ControlKind::kWindow) {
+        design.kind == ControlKind::kWindow || !design.visible) {
       continue;
     }
     const auto at = static_cast<int>(children.indexOf(window.Control(design.id)));
