@@ -31,13 +31,13 @@ std::string PrintableText(const std::u16string& text) {
   std::string out;
   out.reserve(length);
   for (size_t at = 0; at < shown.size();) {
-    const char32_t code_point = tidewatch::stats::NextCodePoint(shown, at);
-    if (code_point < 0x20) {
+    const char32_t codePoint = tidewatch::stats::NextCodePoint(shown, at);
+    if (codePoint < 0x20) {
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(code_point));
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(codePoint));
       out += escape;
     } else {
-      tidewatch::stats::AppendUtf8(out, code_point);
+      tidewatch::stats::AppendUtf8(out, codePoint);
     }
   }
   return out;

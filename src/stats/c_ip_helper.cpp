@@ -45,10 +45,10 @@ std::u16string Description(const IfRow& row) {
   const size_t wanted = std::min(static_cast<size_t>(length), row.bDescr.size());
   // ASCII bytes are one character each in every code page, so when the characters asked for
   // are all ASCII they are the first bytes themselves and the rest need not be decoded.
-  const auto ascii_end = std::find_if(row.bDescr.begin(), row.bDescr.begin() + wanted,
-                                      [](uint8_t byte) { return byte >= 0x80; });
-  if (ascii_end == row.bDescr.begin() + wanted) {
-    return std::u16string(row.bDescr.begin(), ascii_end);
+  const auto asciiEnd = std::find_if(row.bDescr.begin(), row.bDescr.begin() + wanted,
+                                     [](uint8_t byte) { return byte >= 0x80; });
+  if (asciiEnd == row.bDescr.begin() + wanted) {
+    return std::u16string(row.bDescr.begin(), asciiEnd);
   }
   std::u16string text = DecodeSystemCodePage(row.bDescr);
   if (text.size() > static_cast<size_t>(length)) {

@@ -13,15 +13,15 @@ constexpr char16_t kReplacement = static_cast<char16_t>(kReplacementCharacter);
 
 // Returns one past the last unit written. A pair is written only for a character of two bytes
 // or more, so the text never holds more units than there were bytes.
-char16_t* PutCodePoint(char16_t* out, char32_t code_point, size_t bytes_used) {
-  if (code_point > 0x10FFFF || IsSurrogate(code_point) || (code_point > 0xFFFF && bytes_used < 2)) {
+char16_t* PutCodePoint(char16_t* out, char32_t codePoint, size_t bytesUsed) {
+  if (codePoint > 0x10FFFF || IsSurrogate(codePoint) || (codePoint > 0xFFFF && bytesUsed < 2)) {
     *out++ = kReplacement;
-  } else if (code_point > 0xFFFF) {
-    for (const char16_t unit : SurrogatePair(code_point)) {
+  } else if (codePoint > 0xFFFF) {
+    for (const char16_t unit : SurrogatePair(codePoint)) {
       *out++ = unit;
     }
   } else {
-    *out++ = static_cast<char16_t>(code_point);
+    *out++ = static_cast<char16_t>(codePoint);
   }
   return out;
 }

@@ -78,9 +78,9 @@ void ParseIfTableBuffer(std::span<const uint8_t> buffer, std::vector<IfRow>& row
     return;
   }
   const auto claimed = static_cast<int32_t>(ReadU32(buffer.data()));
-  const size_t whole_rows = (buffer.size() - kIfTableHeaderSize) / kIfRowSize;
+  const size_t wholeRows = (buffer.size() - kIfTableHeaderSize) / kIfRowSize;
   // A count the buffer cannot back is trusted only as far as the buffer goes.
-  const size_t count = claimed < 0 ? 0 : std::min(static_cast<size_t>(claimed), whole_rows);
+  const size_t count = claimed < 0 ? 0 : std::min(static_cast<size_t>(claimed), wholeRows);
   // Resizing keeps the vector's storage, so a reader that parses into the same rows on every
   // snapshot allocates only when the table grows.
   rows.resize(count);

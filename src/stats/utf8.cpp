@@ -7,10 +7,10 @@ namespace {
 constexpr char16_t kReplacement = static_cast<char16_t>(kReplacementCharacter);
 
 struct LeadByte {
-  int continuation_count;  // -1: not a lead byte
-  uint8_t second_low;      // the second byte's range narrows to rule out overlong forms,
-  uint8_t second_high;     // surrogates and code points above U+10FFFF
-  uint8_t payload_mask;
+  int continuationCount;  // -1: not a lead byte
+  uint8_t secondLow;      // the second byte's range narrows to rule out overlong forms,
+  uint8_t secondHigh;     // surrogates and code points above U+10FFFF
+  uint8_t payloadMask;
 };
 
 LeadByte Classify(uint8_t byte) {
@@ -44,34 +44,34 @@ size_t DecodeUtf8(std::span<const uint8_t> bytes, std::span<char16_t> out) {
       continue;
     }
     const LeadByte kind = Classify(lead);
-    if (kind.continuation_count < 0) {
+    if (kind.continuationCount < 0) {
       out[written++] = kReplacement;
       ++at;
       continue;
     }
-    char32_t code_point = lead & kind.payload_mask;
+    char32_t codePoint = lead & kind.payloadMask;
     size_t next = at + 1;
     bool complete = true;
-    for (int k = 0; k < kind.continuation_count; ++k, ++next) {
-      const uint8_t low = k == 0 ? kind.second_low : uint8_t{0x80};
-      const uint8_t high = k == 0 ? kind.second_high : uint8_t{0xBF};
+    for (int k = 0; k < kind.continuationCount; ++k, ++next) {
+      const uint8_t low = k == 0 ? kind.secondLow : uint8_t{0x80};
+      const uint8_t high = k == 0 ? kind.secondHigh : uint8_t{0xBF};
       if (next >= bytes.size() || bytes[next] < low || bytes[next] > high) {
         complete = false;
         break;
       }
-      code_point = (code_point << 6) | (bytes[next] & 0x3Fu);
+      codePoint = (codePoint << 6) | (bytes[next] & 0x3Fu);
     }
     if (!complete) {
       out[written++] = kReplacement;
-    } else if (code_point > 0xFFFF) {
+    } else if (codePoint > 0xFFFF) {
       if (written + 2 > out.size()) {
         break;
       }
-      for (const char16_t unit : SurrogatePair(code_point)) {
+      for (const char16_t unit : SurrogatePair(codePoint)) {
         out[written++] = unit;
       }
     } else {
-      out[written++] = static_cast<char16_t>(code_point);
+      out[written++] = static_cast<char16_t>(codePoint);
     }
     at = next;
   }
@@ -96,25 +96,25 @@ char32_t NextCodePoint(std::u16string_view text, size_t& at) {
   return IsSurrogate(unit) ? kReplacementCharacter : unit;
 }
 
-void AppendUtf8(std::string& out, char32_t code_point) {
-  if (IsSurrogate(code_point) || code_point > 0x10FFFF) {
-    code_point = kReplacementCharacter;
+void AppendUtf8(std::string& out, char32_t codePoint) {
+  if (IsSurrogate(codePoint) || codePoint > 0x10FFFF) {
+    codePoint = kReplacementCharacter;
   }
   const auto put = [&out](char32_t byte) { out.push_back(static_cast<char>(byte)); };
-  if (code_point < 0x80) {
-    put(code_point);
-  } else if (code_point < 0x800) {
-    put(0xC0 | (code_point >> 6));
-    put(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    put(0xE0 | (code_point >> 12));
-    put(0x80 | ((code_point >> 6) & 0x3F));
-    put(0x80 | (code_point & 0x3F));
+  if (codePoint < 0x80) {
+    put(codePoint);
+  } else if (codePoint < 0x800) {
+    put(0xC0 | (codePoint >> 6));
+    put(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    put(0xE0 | (codePoint >> 12));
+    put(0x80 | ((codePoint >> 6) & 0x3F));
+    put(0x80 | (codePoint & 0x3F));
   } else {
-    put(0xF0 | (code_point >> 18));
-    put(0x80 | ((code_point >> 12) & 0x3F));
-    put(0x80 | ((code_point >> 6) & 0x3F));
-    put(0x80 | (code_point & 0x3F));
+    put(0xF0 | (codePoint >> 18));
+    put(0x80 | ((codePoint >> 12) & 0x3F));
+    put(0x80 | ((codePoint >> 6) & 0x3F));
+    put(0x80 | (codePoint & 0x3F));
   }
 }
 

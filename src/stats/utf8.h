@@ -24,8 +24,8 @@ constexpr bool IsLowSurrogate(char32_t unit) {
 }
 
 // A code point above U+FFFF as its two UTF-16 units, high surrogate first.
-constexpr std::array<char16_t, 2> SurrogatePair(char32_t code_point) {
-  const char32_t offset = code_point - 0x10000;
+constexpr std::array<char16_t, 2> SurrogatePair(char32_t codePoint) {
+  const char32_t offset = codePoint - 0x10000;
   return {static_cast<char16_t>(0xD800 + (offset >> 10)),
           static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
 }
@@ -34,9 +34,9 @@ constexpr std::array<char16_t, 2> SurrogatePair(char32_t code_point) {
 // one code point above U+FFFF, a surrogate without its partner U+FFFD.
 char32_t NextCodePoint(std::u16string_view text, size_t& at);
 
-// Appends the UTF-8 form of `code_point`; a surrogate or a value above U+10FFFF, which have
+// Appends the UTF-8 form of `codePoint`; a surrogate or a value above U+10FFFF, which have
 // none, gives U+FFFD.
-void AppendUtf8(std::string& out, char32_t code_point);
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Decodes `bytes` as UTF-8 into `out` and returns the number of code units written. Each
 // maximal ill-formed subsequence gives one U+FFFD, as Unicode recommends. Stops early rather

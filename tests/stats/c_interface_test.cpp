@@ -114,13 +114,13 @@ TEST(CInterfaceTest, DatesRoundTripAtBothEndsOfTheRange) {
 }
 
 TEST(CInterfaceTest, TextsKeepEmbeddedAndTrailingNuls) {
-  const std::u16string with_nuls(u"eth\0zero\0\0", 10);
+  const std::u16string withNuls(u"eth\0zero\0\0", 10);
   for (const auto& property : kTextProperties) {
     CInterface record;
-    (record.*property.set)(with_nuls);
+    (record.*property.set)(withNuls);
     const std::u16string back = (record.*property.get)();
     EXPECT_EQ(back.size(), 10u) << property.name;
-    EXPECT_EQ(back, with_nuls) << property.name;
+    EXPECT_EQ(back, withNuls) << property.name;
   }
 }
 

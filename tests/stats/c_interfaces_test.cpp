@@ -40,16 +40,16 @@ std::string ItemError(const CInterfaces& collection, const CInterfaces::IndexKey
 class CInterfacesAbcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto* record : {&a_, &b_, &c_}) {
+    for (auto* record : {&a, &b, &c}) {
       auto variable = *record;
-      collection_.Add(variable);
+      collection.Add(variable);
     }
   }
 
-  std::shared_ptr<CInterface> a_ = Named(u"A");
-  std::shared_ptr<CInterface> b_ = Named(u"B");
-  std::shared_ptr<CInterface> c_ = Named(u"C");
-  CInterfaces collection_;
+  std::shared_ptr<CInterface> a = Named(u"A");
+  std::shared_ptr<CInterface> b = Named(u"B");
+  std::shared_ptr<CInterface> c = Named(u"C");
+  CInterfaces collection;
 };
 
 TEST(CInterfacesTest, EmptyCollectionHasNoItems) {
@@ -74,35 +74,35 @@ TEST(CInterfacesTest, AddReturnsTheRecordAndEmptiesTheCallersVariable) {
 }
 
 TEST_F(CInterfacesAbcTest, PositionsCountFromOneInAddOrder) {
-  EXPECT_EQ(collection_.Count(), 3);
-  EXPECT_EQ(collection_.Item(1), a_);
-  EXPECT_EQ(collection_.Item(2), b_);
-  EXPECT_EQ(collection_[3], c_);
-  EXPECT_THAT(Iterated(collection_), ElementsAre(a_.get(), b_.get(), c_.get()));
+  EXPECT_EQ(collection.Count(), 3);
+  EXPECT_EQ(collection.Item(1), a);
+  EXPECT_EQ(collection.Item(2), b);
+  EXPECT_EQ(collection[3], c);
+  EXPECT_THAT(Iterated(collection), ElementsAre(a.get(), b.get(), c.get()));
 }
 
 TEST_F(CInterfacesAbcTest, PositionsOutsideTheCollectionAndKeysFail) {
-  const std::vector<CInterfaces::IndexKey> finds_nothing = {0, 4, -1, std::u16string(u"A"),
-                                                            std::u16string()};
-  for (const auto& key : finds_nothing) {
-    EXPECT_THROW(collection_.Item(key), std::out_of_range);
+  const std::vector<CInterfaces::IndexKey> findsNothing = {0, 4, -1, std::u16string(u"A"),
+                                                           std::u16string()};
+  for (const auto& key : findsNothing) {
+    EXPECT_THROW(collection.Item(key), std::out_of_range);
   }
-  EXPECT_EQ(ItemError(collection_, 4), "CInterfaces::Item: position 4 is outside 1 to 3");
-  EXPECT_THAT(ItemError(collection_, std::u16string(u"A")), HasSubstr("no keys"));
+  EXPECT_EQ(ItemError(collection, 4), "CInterfaces::Item: position 4 is outside 1 to 3");
+  EXPECT_THAT(ItemError(collection, std::u16string(u"A")), HasSubstr("no keys"));
 }
 
 TEST_F(CInterfacesAbcTest, RemoveClosesTheGapAndKeepsTheOrder) {
-  collection_.Remove(1);
-  EXPECT_EQ(collection_.Count(), 2);
-  EXPECT_EQ(collection_.Item(1), b_);
-  EXPECT_EQ(collection_.Item(2), c_);
-  EXPECT_EQ(a_.use_count(), 1);  // the collection let go of it
+  collection.Remove(1);
+  EXPECT_EQ(collection.Count(), 2);
+  EXPECT_EQ(collection.Item(1), b);
+  EXPECT_EQ(collection.Item(2), c);
+  EXPECT_EQ(a.use_count(), 1);  // the collection let go of it
 }
 
 TEST_F(CInterfacesAbcTest, RemoveOfNothingFailsAndChangesNothing) {
-  EXPECT_THROW(collection_.Remove(4), std::out_of_range);
-  EXPECT_THROW(collection_.Remove(std::u16string(u"B")), std::out_of_range);
-  EXPECT_EQ(collection_.Count(), 3);
+  EXPECT_THROW(collection.Remove(4), std::out_of_range);
+  EXPECT_THROW(collection.Remove(std::u16string(u"B")), std::out_of_range);
+  EXPECT_EQ(collection.Count(), 3);
 }
 
 TEST(CInterfacesTest, RecordsOutliveTheCollection) {

@@ -158,7 +158,7 @@ TEST(CIpHelperTest, CountersTakeTheirSignedReading) {
 
 TEST(CIpHelperTest, TotalsWrapModuloTwoToThe32InRowOrder) {
   struct Case {
-    std::vector<uint32_t> in_octets;
+    std::vector<uint32_t> inOctets;
     int32_t expected;
   };
   const std::vector<Case> cases = {
@@ -170,13 +170,13 @@ TEST(CIpHelperTest, TotalsWrapModuloTwoToThe32InRowOrder) {
   };
   for (const auto& c : cases) {
     std::vector<IfRow> rows;
-    for (const uint32_t octets : c.in_octets) {
+    for (const uint32_t octets : c.inOctets) {
       rows.push_back(RowWithOctets(octets, 1));
     }
     CIpHelper reader = ReaderOf(rows);
     reader.Interfaces();
-    EXPECT_EQ(reader.BytesReceived(), c.expected) << "first row " << c.in_octets[0];
-    EXPECT_EQ(reader.BytesSent(), static_cast<int32_t>(c.in_octets.size()));
+    EXPECT_EQ(reader.BytesReceived(), c.expected) << "first row " << c.inOctets[0];
+    EXPECT_EQ(reader.BytesSent(), static_cast<int32_t>(c.inOctets.size()));
   }
 }
 
@@ -188,16 +188,16 @@ TEST(CIpHelperTest, SecondReadLeavesTheFirstCollectionAloneAndRecomputesTotals) 
   CIpHelper reader(std::move(source), nullptr);
 
   const auto first = reader.Interfaces();
-  const auto first_record = first->Item(1);
+  const auto firstRecord = first->Item(1);
   EXPECT_EQ(reader.BytesReceived(), 11);
   const auto second = reader.Interfaces();
 
   EXPECT_NE(first, second);
   ASSERT_EQ(first->Count(), 2);
-  EXPECT_EQ(first->Item(1), first_record);
-  EXPECT_EQ(first_record->OctetsReceived(), 10);
+  EXPECT_EQ(first->Item(1), firstRecord);
+  EXPECT_EQ(firstRecord->OctetsReceived(), 10);
   ASSERT_EQ(second->Count(), 1);
-  EXPECT_NE(second->Item(1), first_record);  // each read makes new records
+  EXPECT_NE(second->Item(1), firstRecord);  // each read makes new records
   EXPECT_EQ(reader.BytesReceived(), 300);
   EXPECT_EQ(reader.BytesSent(), 400);
   // The reader keeps only the latest collection.
@@ -240,22 +240,22 @@ TEST(CIpHelperTest, NotSupportedWithoutNotifierIsQuiet) {
 TEST(CIpHelperTest, ReadsStartedWhileTheMessageIsOpenShowNoSecondMessage) {
   auto notifier = std::make_shared<RecordingNotifier>();
   CIpHelper reader(FakeTableSource::Always(SnapshotResult::kNotSupported), notifier);
-  int nested_reads = 0;
-  notifier->on_show = [&] {
+  int nestedReads = 0;
+  notifier->onShow = [&] {
     // Timer ticks handled by the message box's own event loop.
     for (int tick = 0; tick < 3; ++tick) {
-      ++nested_reads;
+      ++nestedReads;
       EXPECT_EQ(reader.Interfaces()->Count(), 0);
     }
   };
 
   EXPECT_EQ(reader.Interfaces()->Count(), 0);
-  EXPECT_EQ(nested_reads, 3);
+  EXPECT_EQ(nestedReads, 3);
   EXPECT_EQ(notifier->shown, 1);
   EXPECT_EQ(notifier->maxOpen, 1);
 
   // Once it is closed, the next read may show it again.
-  notifier->on_show = nullptr;
+  notifier->onShow = nullptr;
   reader.Interfaces();
   EXPECT_EQ(notifier->shown, 2);
 }
@@ -267,7 +267,7 @@ TEST(CIpHelperTest, ReadThatSucceedsWhileTheMessageIsOpenDecidesWhatTheReaderHol
       {SnapshotResult::kRows, {{RowWithOctets(40, 50)}, {}}},
   });
   CIpHelper reader(std::move(source), notifier);
-  notifier->on_show = [&] { reader.Interfaces(); };
+  notifier->onShow = [&] { reader.Interfaces(); };
 
   const auto collection = reader.Interfaces();
 
@@ -290,9 +290,9 @@ TEST(CIpHelperTest, FailedReadAfterAGoodOneGivesEmptyAndZeros) {
 
   EXPECT_EQ(reader.Interfaces()->Count(), 1);
   EXPECT_EQ(reader.BytesReceived(), 10);
-  const auto after_failure = reader.Interfaces();
+  const auto afterFailure = reader.Interfaces();
 
-  EXPECT_EQ(after_failure->Count(), 0);
+  EXPECT_EQ(afterFailure->Count(), 0);
   EXPECT_EQ(reader.BytesReceived(), 0);
   EXPECT_EQ(reader.BytesSent(), 0);
   EXPECT_EQ(notifier->shown, 0);
@@ -329,9 +329,9 @@ TEST(CIpHelperTest, AFailureInsideTheReadGivesTheEmptyReadButTheProgramsEndPasse
   EXPECT_THROW(ending.Interfaces(), ProgramEnds);
 
   auto notifier = std::make_shared<RecordingNotifier>();
-  notifier->on_show = [] { throw ProgramEnds{}; };
-  CIpHelper ended_in_message(FakeTableSource::Always(SnapshotResult::kNotSupported), notifier);
-  EXPECT_THROW(ended_in_message.Interfaces(), ProgramEnds);
+  notifier->onShow = [] { throw ProgramEnds{}; };
+  CIpHelper endedInMessage(FakeTableSource::Always(SnapshotResult::kNotSupported), notifier);
+  EXPECT_THROW(endedInMessage.Interfaces(), ProgramEnds);
 }
 
 TEST(CIpHelperTest, AdapterAddressText) {
@@ -361,8 +361,8 @@ TEST(CIpHelperTest, AdapterAddressText) {
 }
 
 TEST(CIpHelperTest, DescriptionTakesTheFirstDwDescrLenCharacters) {
-  std::string all_bytes(256, 'd');
-  all_bytes.replace(0, 5, "Intel");
+  std::string allBytes(256, 'd');
+  allBytes.replace(0, 5, "Intel");
   struct Case {
     uint32_t length;
     std::u16string expected;
@@ -379,7 +379,7 @@ TEST(CIpHelperTest, DescriptionTakesTheFirstDwDescrLenCharacters) {
   };
   for (const auto& c : cases) {
     IfRow row;
-    SetDescription(row, all_bytes);
+    SetDescription(row, allBytes);
     row.dwDescrLen = c.length;
     EXPECT_EQ(ReadOneRow(row)->InterfaceDescription(), c.expected) << "length " << c.length;
   }
@@ -433,7 +433,7 @@ TEST(CIpHelperTest, LastChangeCountsBackFromTheSnapshotClock) {
   struct Case {
     double now;
     uint32_t uptime;
-    uint32_t last_change;
+    uint32_t lastChange;
     double expected;
   };
   const std::vector<Case> cases = {
@@ -447,13 +447,13 @@ TEST(CIpHelperTest, LastChangeCountsBackFromTheSnapshotClock) {
   };
   for (const auto& c : cases) {
     IfRow row;
-    row.dwLastChange = c.last_change;
+    row.dwLastChange = c.lastChange;
     IfTable table{{row}, TableClock{c.now, c.uptime}};
     CIpHelper reader(std::make_unique<FakeTableSource>(
                          std::vector<FakeSnapshot>{{SnapshotResult::kRows, table}}),
                      nullptr);
     EXPECT_DOUBLE_EQ(reader.Interfaces()->Item(1)->LastChange(), c.expected)
-        << "now " << c.now << " uptime " << c.uptime << " change " << c.last_change;
+        << "now " << c.now << " uptime " << c.uptime << " change " << c.lastChange;
   }
 }
 

@@ -24,8 +24,8 @@ struct FakeSnapshot {
 class FakeTableSource : public IfTableSource {
  public:
   explicit FakeTableSource(std::vector<FakeSnapshot> script,
-                           std::shared_ptr<int> snapshots_taken = nullptr)
-      : script_(std::move(script)), snapshotsTaken_(std::move(snapshots_taken)) {}
+                           std::shared_ptr<int> snapshotsTaken = nullptr)
+      : script_(std::move(script)), snapshotsTaken_(std::move(snapshotsTaken)) {}
 
   static std::unique_ptr<FakeTableSource> Rows(std::vector<IfRow> rows) {
     return std::make_unique<FakeTableSource>(
@@ -62,7 +62,7 @@ class FakeTableSource : public IfTableSource {
   std::shared_ptr<int> snapshotsTaken_;
 };
 
-// Counts the messages; `on_show` runs while a message is "open", as the toolkit's own event
+// Counts the messages; `onShow` runs while a message is "open", as the toolkit's own event
 // loop would run window events.
 class RecordingNotifier : public NotSupportedNotifier {
  public:
@@ -70,8 +70,8 @@ class RecordingNotifier : public NotSupportedNotifier {
     ++shown;
     ++open;
     maxOpen = std::max(maxOpen, open);
-    if (on_show) {
-      on_show();
+    if (onShow) {
+      onShow();
     }
     --open;
   }
@@ -79,13 +79,13 @@ class RecordingNotifier : public NotSupportedNotifier {
   int shown = 0;
   int open = 0;
   int maxOpen = 0;
-  std::function<void()> on_show;
+  std::function<void()> onShow;
 };
 
-inline IfRow RowWithOctets(uint32_t in_octets, uint32_t out_octets) {
+inline IfRow RowWithOctets(uint32_t inOctets, uint32_t outOctets) {
   IfRow row;
-  row.dwInOctets = in_octets;
-  row.dwOutOctets = out_octets;
+  row.dwInOctets = inOctets;
+  row.dwOutOctets = outOctets;
   return row;
 }
 

@@ -54,11 +54,11 @@ uint32_t FieldValue(size_t row, size_t offset) {
 }
 
 // Written byte by byte at the published offsets, independently of the parser.
-std::vector<uint8_t> HandBuiltTable(uint32_t claimed_rows, size_t rows_present,
-                                    size_t extra_bytes = 0) {
-  std::vector<uint8_t> buffer(4 + 860 * rows_present + extra_bytes, 0);
-  PutU32(buffer, 0, claimed_rows);
-  for (size_t r = 0; r < rows_present; ++r) {
+std::vector<uint8_t> HandBuiltTable(uint32_t claimedRows, size_t rowsPresent,
+                                    size_t extraBytes = 0) {
+  std::vector<uint8_t> buffer(4 + 860 * rowsPresent + extraBytes, 0);
+  PutU32(buffer, 0, claimedRows);
+  for (size_t r = 0; r < rowsPresent; ++r) {
     const size_t base = 4 + 860 * r;
     for (size_t unit = 0; unit < 256; ++unit) {
       const auto value = static_cast<uint16_t>(0x4100 + r * 0x300 + unit);
@@ -76,7 +76,7 @@ std::vector<uint8_t> HandBuiltTable(uint32_t claimed_rows, size_t rows_present,
     }
   }
   // Bytes past the whole rows are not zero, so a parser that reads them shows it.
-  std::fill(buffer.end() - static_cast<std::ptrdiff_t>(extra_bytes), buffer.end(), 0xEE);
+  std::fill(buffer.end() - static_cast<std::ptrdiff_t>(extraBytes), buffer.end(), 0xEE);
   return buffer;
 }
 
@@ -118,9 +118,9 @@ TEST(TableBufferTest, ReadsOnlyRowsThatLieWhollyInsideTheBuffer) {
   struct Case {
     const char* what;
     uint32_t claimed;
-    size_t rows_present;
-    size_t extra_bytes;
-    size_t expected_rows;
+    size_t rowsPresent;
+    size_t extraBytes;
+    size_t expectedRows;
   };
   const std::vector<Case> cases = {
       {"count 0", 0, 2, 0, 0},
@@ -136,10 +136,10 @@ TEST(TableBufferTest, ReadsOnlyRowsThatLieWhollyInsideTheBuffer) {
       {"count and a partial row", 1, 0, 100, 0},
   };
   for (const auto& c : cases) {
-    const auto buffer = HandBuiltTable(c.claimed, c.rows_present, c.extra_bytes);
+    const auto buffer = HandBuiltTable(c.claimed, c.rowsPresent, c.extraBytes);
     std::vector<IfRow> rows;
     ParseIfTableBuffer(buffer, rows);
-    ASSERT_EQ(rows.size(), c.expected_rows) << c.what;
+    ASSERT_EQ(rows.size(), c.expectedRows) << c.what;
     for (size_t r = 0; r < rows.size(); ++r) {
       ExpectHandBuiltRow(rows[r], r);
     }

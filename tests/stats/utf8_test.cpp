@@ -54,7 +54,7 @@ TEST(DecodeUtf8, StopsAtAFullBufferWithoutSplittingAPair) {
 
 TEST(AppendUtf8, EachLengthAtItsBoundariesAndWhatHasNoForm) {
   struct Case {
-    char32_t code_point;
+    char32_t codePoint;
     std::string expected;
   };
   const Case cases[] = {
@@ -74,8 +74,8 @@ TEST(AppendUtf8, EachLengthAtItsBoundariesAndWhatHasNoForm) {
   };
   for (const Case& c : cases) {
     std::string out = "x";
-    AppendUtf8(out, c.code_point);
-    EXPECT_EQ(out, "x" + c.expected) << std::hex << static_cast<uint32_t>(c.code_point);
+    AppendUtf8(out, c.codePoint);
+    EXPECT_EQ(out, "x" + c.expected) << std::hex << static_cast<uint32_t>(c.codePoint);
   }
 }
 

@@ -47,9 +47,9 @@ TableClock ReadClock() {
   const ULONGLONG ticks = GetTickCount64();
   using namespace std::chrono;
   const year_month_day today{year{local.wYear}, month{local.wMonth}, day{local.wDay}};
-  const milliseconds time_of_day = hours{local.wHour} + minutes{local.wMinute} +
-                                   seconds{local.wSecond} + milliseconds{local.wMilliseconds};
-  return TableClock{OleDateFromCivil(today, time_of_day), static_cast<uint32_t>(ticks / 10)};
+  const milliseconds timeOfDay = hours{local.wHour} + minutes{local.wMinute} +
+                                 seconds{local.wSecond} + milliseconds{local.wMilliseconds};
+  return TableClock{OleDateFromCivil(today, timeOfDay), static_cast<uint32_t>(ticks / 10)};
 }
 
 class IpHelperTableSource final : public IfTableSource {

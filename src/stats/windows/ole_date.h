@@ -12,10 +12,10 @@ inline constexpr std::chrono::sys_days kOleEpoch{std::chrono::year{1899} / 12 / 
 // For moments from 1899-12-30 on: before it, OLE dates count the fraction forwards from a
 // negative day, which this does not reproduce and the system clock never needs.
 constexpr double OleDateFromCivil(std::chrono::year_month_day day,
-                                  std::chrono::milliseconds time_of_day) {
+                                  std::chrono::milliseconds timeOfDay) {
   using FractionalDays = std::chrono::duration<double, std::chrono::days::period>;
   return FractionalDays(std::chrono::sys_days{day} - kOleEpoch).count() +
-         FractionalDays(time_of_day).count();
+         FractionalDays(timeOfDay).count();
 }
 
 }  // namespace tidewatch::stats

@@ -36,9 +36,9 @@ TEST(OleDateFromCivil, KnownDates) {
   };
   for (const Case& c : cases) {
     const year_month_day date{year{c.year}, month{c.month}, day{c.day}};
-    const milliseconds time_of_day = std::chrono::hours{c.hour} + std::chrono::minutes{c.minute} +
-                                     std::chrono::seconds{c.second} + milliseconds{c.millisecond};
-    EXPECT_DOUBLE_EQ(OleDateFromCivil(date, time_of_day), c.expected)
+    const milliseconds timeOfDay = std::chrono::hours{c.hour} + std::chrono::minutes{c.minute} +
+                                   std::chrono::seconds{c.second} + milliseconds{c.millisecond};
+    EXPECT_DOUBLE_EQ(OleDateFromCivil(date, timeOfDay), c.expected)
         << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":"
         << c.second << "." << c.millisecond;
   }
