@@ -55,6 +55,25 @@ ensure_packages() {
   fi
 }
 
+# Generates a locale that `locale -a` does not list yet (it spells de_DE.UTF-8 as de_DE.utf8),
+# as root or through sudo; where neither is possible, says so and goes on: the tests that need
+# the locale then report a skip with the reason.
+ensure_locale() {  # <name, e.g. de_DE.UTF-8>
+  local name="$1"
+  local spelled="${name,,}"
+  spelled="${spelled//-/}"
+  if locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -d - | grep -qxF "$spelled"; then
+    return 0
+  fi
+  if ! can_become_root; then
+    echo "The locale $name is missing; generate it as root with:" \
+      "localedef -i ${name%%.*} -f ${name#*.} $name" >&2
+    return 0
+  fi
+  echo "Generating the locale $name"
+  as_root localedef -i "${name%%.*}" -f "${name#*.}" "$name"
+}
+
 # What building the meter needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libgl-dev libxcb1-dev fonts-wine)
 

@@ -31,6 +31,23 @@ LABELS = {
     "Label1": on_window(0, 255, 770, 240),
     "Label2": on_window(0, 430, 770, 240),
 }
+# The labels whose texts never change, and the client area that clips them.
+CAPTIONS = {
+    "Label1": on_window(0, 255, 770, 240),  # Sent:
+    "Label11": on_window(2640, 255, 405, 255),  # Byte
+    "Label2": on_window(0, 430, 770, 240),  # Received:
+    "Label12": on_window(2640, 435, 405, 255),  # Byte
+    "Label3": on_window(10, 670, 750, 240),  # UpSpeed:
+    "Label13": on_window(1300, 670, 525, 240),  # KB/sec
+    "Label17": on_window(1940, 670, 300, 240),  # Max
+    "Label15": on_window(2580, 675, 435, 240),  # Mbps
+    "Label4": on_window(10, 870, 750, 240),  # DwSpeed:
+    "Label14": on_window(1300, 870, 525, 240),  # KB/sec
+    "Label18": on_window(1940, 870, 300, 225),  # Max
+    "Label16": on_window(2580, 870, 435, 240),  # Mbps
+}
+CLIENT_AREA = on_window(0, 0, 3060, 1095)
+NUMBERS = ("lblSent", "lblRecv", "Label10", "Label9", "Label7", "Label8")
 TITLE = in_strip(15, -15, 2505, 255)
 MINIMIZE_GLYPH = in_strip(2540, 0, 225, 210)
 EXIT_GLYPH = in_strip(2770, 0, 225, 210)

@@ -17,11 +17,13 @@ HERE = Path(__file__).resolve().parent
 
 class Meter:
 
-    def __init__(self, session: XSession, program: str, log: Path):
+    def __init__(self, session: XSession, program: str, log: Path,
+                 extra_env: Optional[dict] = None):
         self.session = session
         log.parent.mkdir(parents=True, exist_ok=True)
         self._log = log.open("w")
-        self.process = session.spawn([program], {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"},
+        self.process = session.spawn([program], {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                                                 **(extra_env or {})},
                                      stdout=self._log, stderr=subprocess.STDOUT)
         self.window = wait_for("the meter's window",
                                lambda: self._exited_early() or session.window_of(self.process.pid),
@@ -92,11 +94,16 @@ class MeterTestCase(unittest.TestCase):
         self.addCleanup(self.session.close)
         self.before_meter_starts()
         self.meter = Meter(self.session, self.meter_program,
-                           self.artifacts / f"{self.id().split('.')[-1]}.log")
+                           self.artifacts / f"{self.id().split('.')[-1]}.log",
+                           self.meter_env())
         self.addCleanup(self.meter.stop)
 
     def before_meter_starts(self) -> None:
         """Traffic that the meter's first totals must already contain."""
+
+    def meter_env(self) -> dict:
+        """Environment of the meter beyond the session's (a locale, say)."""
+        return {}
 
     def ifdump(self) -> str:
         return subprocess.run([self.ifdump_program], capture_output=True, text=True).stdout

@@ -16,7 +16,10 @@ sys.path.insert(0, str(HERE.parent / "pylib"))
 from tidewatch_testing import SKIP, why_no_namespaces  # noqa: E402
 
 DESKTOP_GROUPS = {"window": "test_window_e2e", "drag": "test_drag_e2e",
-                  "glyphs": "test_glyphs_e2e"}
+                  "glyphs": "test_glyphs_e2e", "numbers": "test_numbers_e2e.NumbersInC",
+                  "numbers-de": "test_numbers_e2e.NumbersInGerman"}
+# The locales the groups run the meter in, beyond the session's C.UTF-8.
+GROUP_LOCALES = {"numbers-de": "de_DE.UTF-8"}
 
 
 def run_tests(module: str) -> int:
@@ -26,7 +29,19 @@ def run_tests(module: str) -> int:
     return 0 if result.wasSuccessful() else 1
 
 
-def why_skip() -> str | None:
+def locale_missing(name: str) -> bool:
+    """Whether `locale -a` lacks the locale; it spells "de_DE.UTF-8" as "de_DE.utf8"."""
+    def spelled(locale: str) -> str:
+        return locale.lower().replace("-", "")
+
+    found = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    return spelled(name) not in {spelled(entry) for entry in found}
+
+
+def why_skip(group: str) -> str | None:
+    locale = GROUP_LOCALES.get(group)
+    if locale and locale_missing(locale):
+        return f"the locale {locale} is not generated (scripts/test generates it)"
     reason = why_no_namespaces()
     if reason:
         return reason
@@ -57,7 +72,7 @@ def main() -> int:
     if args.inside:
         return run_tests(DESKTOP_GROUPS[args.group])
 
-    reason = why_skip()
+    reason = why_skip(args.group)
     if reason:
         print(f"SKIP: {reason}")
         return SKIP

@@ -47,9 +47,19 @@ def _png(rows: list[bytes]) -> bytes:
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def save_region(display: str, env: dict, target: Path, left: int, top: int, width: int,
-                height: int) -> None:
+def region_rows(display: str, env: dict, left: int, top: int, width: int,
+                height: int) -> list[bytes]:
+    """The screen's pixels in a rectangle: one bytes object of RGB triples per row."""
     dump = subprocess.run(["xwd", "-root", "-silent", "-display", display], env=env,
                           check=True, capture_output=True).stdout
+    return _rgb_rows(dump, left, top, width, height)
+
+
+def save_rows(rows: list[bytes], target: Path) -> None:
     target.parent.mkdir(parents=True, exist_ok=True)
-    target.write_bytes(_png(_rgb_rows(dump, left, top, width, height)))
+    target.write_bytes(_png(rows))
+
+
+def save_region(display: str, env: dict, target: Path, left: int, top: int, width: int,
+                height: int) -> None:
+    save_rows(region_rows(display, env, left, top, width, height), target)

@@ -145,6 +145,11 @@ double DesignLabel::TextScale() const {
   return scale_;
 }
 
+QFont DesignLabel::FittedFont() const {
+  Fit();
+  return fitted_ ? *fitted_ : font();
+}
+
 void DesignLabel::paintEvent(QPaintEvent* event) {
   Fit();
   if (!fitted_) {

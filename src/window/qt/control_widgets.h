@@ -71,6 +71,8 @@ class DesignLabel : public QLabel {
   QRectF InkExtent() const;
   // How much narrower the current text is drawn than at rest: 1 for a text that fits.
   double TextScale() const;
+  // The face the current text is drawn in: the label's font, condensed where it must be.
+  QFont FittedFont() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

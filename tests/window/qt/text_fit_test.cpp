@@ -3,6 +3,7 @@
 // off their captions.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <algorithm>
@@ -54,6 +55,22 @@ std::optional<InkColumns> Ink(const QImage& image) {
     }
   }
   return ink;
+}
+
+// The first and last rows in which a picture has ink, in device pixels.
+std::pair<int, int> InkRows(const QImage& image) {
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) > 24) {
+        first = first < 0 ? y : first;
+        last = y;
+        break;
+      }
+    }
+  }
+  return {first, last};
 }
 
 // A label as the window builds the rate and peak labels, drawn alone on a transparent picture.
@@ -112,6 +129,12 @@ TEST(FittedDrawingTest, EveryCharacterInsideItsRoomRightAlignedAtEveryScale) {
       if (!c.fits) {
         // Condensed just enough: the text spans nearly all of its room.
         EXPECT_GT(ink->last - ink->first, room.width() * ratio * 0.85);
+        // In the same face and size: as tall as the text drawn at full width, on the same rows.
+        DesignLabel wide(RateDesign(c.boxTwips * 4), nullptr);
+        wide.resize(TwipsToPixels(c.boxTwips * 4), 16);
+        wide.setText(text);
+        EXPECT_EQ(InkRows(Draw(label, ratio)), InkRows(Draw(wide, ratio)));
+        EXPECT_EQ(QFontInfo(label.FittedFont()).family(), QFontInfo(label.font()).family());
       }
     }
   }
