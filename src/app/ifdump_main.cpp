@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "stats/c_interface.h"
 #include "stats/c_interfaces.h"
@@ -83,13 +84,36 @@ class ConsoleNotifier final : public tidewatch::stats::NotSupportedNotifier {
   }
 };
 
+// The platform's source, with the outcome of its latest snapshot kept: the reader turns a
+// failed read into an empty table, which this program must tell apart from a table without
+// rows.
+class WatchedSource final : public tidewatch::stats::IfTableSource {
+ public:
+  explicit WatchedSource(std::unique_ptr<IfTableSource> source) : source_(std::move(source)) {}
+  tidewatch::stats::SnapshotResult Snapshot(tidewatch::stats::IfTable& table) override {
+    last_ = source_->Snapshot(table);
+    return last_;
+  }
+  std::string LastFailure() const override { return source_->LastFailure(); }
+  tidewatch::stats::SnapshotResult last() const { return last_; }
+
+ private:
+  std::unique_ptr<IfTableSource> source_;
+  tidewatch::stats::SnapshotResult last_ = tidewatch::stats::SnapshotResult::kFailed;
+};
+
+constexpr int kExitReadFailed = 1;
+constexpr int kExitNotSupported = 2;
+
 }  // namespace
 
 int main() {
-  // The descriptions are in the locale's character set, which the reader decodes; numbers
-  // keep the C form, so the output reads the same under every locale.
+  // The character set of the console, for the text the C library writes; numbers keep the
+  // C form, so the output reads the same under every locale.
   std::setlocale(LC_CTYPE, "");
-  tidewatch::stats::CIpHelper helper(std::make_shared<ConsoleNotifier>());
+  auto watched = std::make_unique<WatchedSource>(tidewatch::stats::MakePlatformTableSource());
+  const WatchedSource& source = *watched;
+  tidewatch::stats::CIpHelper helper(std::move(watched), std::make_shared<ConsoleNotifier>());
   const std::shared_ptr<tidewatch::stats::CInterfaces> records = helper.Interfaces();
   int32_t number = 0;
   for (const std::shared_ptr<CInterface>& rec : *records) {
@@ -100,5 +124,16 @@ int main() {
   std::printf("Count=%ld\n", static_cast<long>(records->Count()));
   std::printf("BytesReceived=%ld\n", static_cast<long>(helper.BytesReceived()));
   std::printf("BytesSent=%ld\n", static_cast<long>(helper.BytesSent()));
-  return 0;
+  switch (source.last()) {
+    case tidewatch::stats::SnapshotResult::kRows:
+      return 0;
+    case tidewatch::stats::SnapshotResult::kNotSupported:
+      return kExitNotSupported;
+    case tidewatch::stats::SnapshotResult::kFailed:
+      break;
+  }
+  const std::string reason = source.LastFailure();
+  std::fprintf(stderr, "tidewatch-ifdump: the interface table could not be read: %s\n",
+               reason.empty() ? "no reason given" : reason.c_str());
+  return kExitReadFailed;
 }

@@ -8,8 +8,8 @@
 namespace tidewatch::stats {
 
 // Converts every byte, NULs included (each NUL byte gives one NUL character). Bytes that are
-// not valid in the code page give U+FFFD. Windows: the ANSI code page; elsewhere: the
-// character set of the C library's current locale (LC_CTYPE).
+// not valid in the code page give U+FFFD. Windows: the ANSI code page; elsewhere: UTF-8, the
+// encoding of the kernel's link names and aliases, whatever the locale.
 std::u16string DecodeSystemCodePage(std::span<const uint8_t> bytes);
 
 }  // namespace tidewatch::stats

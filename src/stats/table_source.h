@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tidewatch::stats {
@@ -63,6 +64,10 @@ class IfTableSource {
   virtual ~IfTableSource() = default;
   // Replaces the contents of `table` with a fresh snapshot. Never throws.
   virtual SnapshotResult Snapshot(IfTable& table) = 0;
+  // Why the latest snapshot failed, as the failing step and its error ("recvmsg: ENOBUFS",
+  // "GetIfTable: 122"); empty when it did not fail. For diagnosis only: the reader never
+  // shows it.
+  virtual std::string LastFailure() const { return {}; }
 };
 
 // The source of the platform this program was built for.

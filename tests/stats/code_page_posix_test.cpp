@@ -1,4 +1,4 @@
-// The locale-dependent half of the description decode; the portable tests keep to ASCII.
+// The description decode outside Windows: UTF-8, like the link names, under every locale.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -19,11 +19,13 @@ std::u16string Decode(std::string_view bytes) {
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-class Utf8LocaleTest : public ::testing::Test {
+// Runs the test once under the C locale, whose character set is ASCII, and once under
+// C.UTF-8: the decode must not depend on it.
+class AnyLocaleTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     previous_ = std::setlocale(LC_CTYPE, nullptr);
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr) << "Debian always has C.UTF-8";
+    ASSERT_NE(std::setlocale(LC_CTYPE, GetParam()), nullptr) << "Debian always has C.UTF-8";
   }
   void TearDown() override { std::setlocale(LC_CTYPE, previous_.c_str()); }
 
@@ -31,7 +33,9 @@ class Utf8LocaleTest : public ::testing::Test {
   std::string previous_;
 };
 
-TEST_F(Utf8LocaleTest, DecodesCharactersInvalidBytesAndNuls) {
+INSTANTIATE_TEST_SUITE_P(Locales, AnyLocaleTest, ::testing::Values("C", "C.UTF-8"));
+
+TEST_P(AnyLocaleTest, DecodesCharactersInvalidBytesAndNuls) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -51,7 +55,7 @@ TEST_F(Utf8LocaleTest, DecodesCharactersInvalidBytesAndNuls) {
        u"a\uFFFDb"},
       {"lone continuation bytes", "\x80\x80", u"\uFFFD\uFFFD"},
       {"overlong NUL", "\xC0\x80", u"\uFFFD\uFFFD"},
-      {"incomplete at the end", "ok\xE2\x82", u"ok\uFFFD\uFFFD"},
+      {"incomplete at the end: one replacement for the whole start", "ok\xE2\x82", u"ok\uFFFD"},
       {"incomplete before ASCII", "\xC3x", u"\uFFFDx"},
       {"NUL bytes", std::string("a\0\0b", 4), std::u16string(u"a\0\0b", 4)},
       {"NUL inside a sequence", std::string("\xC3\0", 2), std::u16string(u"\uFFFD\0", 2)},
@@ -62,7 +66,7 @@ TEST_F(Utf8LocaleTest, DecodesCharactersInvalidBytesAndNuls) {
   }
 }
 
-TEST_F(Utf8LocaleTest, DescriptionLengthCountsDecodedCharactersNotBytes) {
+TEST_P(AnyLocaleTest, DescriptionLengthCountsDecodedCharactersNotBytes) {
   IfRow row;
   testing::SetDescription(row, "Caf\xC3\xA9 LAN");
   row.dwDescrLen = 8;  // 9 bytes, 8 characters

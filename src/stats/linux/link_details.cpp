@@ -37,11 +37,10 @@ bool AskLinkSettings(SystemCalls& calls, int fd, ifreq& request, LinkSettingsBuf
   settings.link_mode_masks_nwords = words;
   std::memcpy(buffer.bytes, &settings, sizeof settings);
   request.ifr_data = reinterpret_cast<char*>(buffer.bytes);
-  int result;
-  do {
-    result = calls.Ioctl(fd, SIOCETHTOOL, &request);
-  } while (result < 0 && errno == EINTR);
+  const int result = RetryOnInterrupt([&] { return calls.Ioctl(fd, SIOCETHTOOL, &request); });
+  const int error = errno;
   std::memcpy(&settings, buffer.bytes, sizeof settings);
+  errno = error;
   return result == 0;
 }
 
@@ -82,10 +81,12 @@ LinkFacts LinkDetails::Lookup(const LinkAttributes& link) {
   const uint32_t flags = link.flags & kSpeedRelevantFlags;
   const bool still_valid =
       entry.has_speed && entry.speed_flags == flags && entry.speed_oper_state == link.oper_state &&
-      entry.speed_carrier_changes == link.carrier_changes && now_ < entry.speed_expiry;
+      entry.speed_carrier_changes == link.carrier_changes &&
+      (!entry.speed_supported || now_ < entry.speed_expiry);
   if (!still_valid) {
-    entry.speed = QuerySpeed(link);
-    entry.has_speed = true;
+    const SpeedAnswer answer = QuerySpeed(link, entry.speed);
+    entry.has_speed = answer != SpeedAnswer::kNone;
+    entry.speed_supported = answer == SpeedAnswer::kSpeed;
     entry.speed_flags = flags;
     entry.speed_oper_state = link.oper_state;
     entry.speed_carrier_changes = link.carrier_changes;
@@ -130,7 +131,8 @@ bool LinkDetails::IsWireless(const LinkAttributes& link) {
   return false;
 }
 
-uint32_t LinkDetails::QuerySpeed(const LinkAttributes& link) {
+LinkDetails::SpeedAnswer LinkDetails::QuerySpeed(const LinkAttributes& link, uint32_t& speed) {
+  speed = 0;
   if (ioctl_fd_ < 0) {
     ioctl_fd_ = calls_.Socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (ioctl_fd_ < 0) {
@@ -138,7 +140,7 @@ uint32_t LinkDetails::QuerySpeed(const LinkAttributes& link) {
     }
     if (ioctl_fd_ < 0) {
       ioctl_fd_ = -1;
-      return 0;
+      return SpeedAnswer::kNone;  // asked again at the next snapshot
     }
   }
   ++speed_queries_;
@@ -146,9 +148,12 @@ uint32_t LinkDetails::QuerySpeed(const LinkAttributes& link) {
   std::copy_n(link.name.begin(), link.name_length, request.ifr_name);
   uint32_t megabits = 0;
   if (QueryLinkSettings(request, megabits) || QueryLegacySettings(request, megabits)) {
-    return SpeedFromMegabits(megabits);
+    speed = SpeedFromMegabits(megabits);
+    return SpeedAnswer::kSpeed;
   }
-  return 0;
+  // Any other failure (the link just went away, a driver busy) is answered as no speed for
+  // the usual lifetime.
+  return errno == EOPNOTSUPP ? SpeedAnswer::kNotSupported : SpeedAnswer::kSpeed;
 }
 
 bool LinkDetails::QueryLinkSettings(ifreq& request, uint32_t& megabits) {
@@ -162,11 +167,15 @@ bool LinkDetails::QueryLinkSettings(ifreq& request, uint32_t& megabits) {
   if (settings.link_mode_masks_nwords <= 0) {
     const int wanted = -settings.link_mode_masks_nwords;
     if (wanted <= 0 || wanted > 127 || wanted == link_mode_words_) {
+      errno = EPROTO;
       return false;
     }
     link_mode_words_ = static_cast<int8_t>(wanted);
-    if (!AskLinkSettings(calls_, ioctl_fd_, request, buffer, link_mode_words_, settings) ||
-        settings.link_mode_masks_nwords != link_mode_words_) {
+    if (!AskLinkSettings(calls_, ioctl_fd_, request, buffer, link_mode_words_, settings)) {
+      return false;
+    }
+    if (settings.link_mode_masks_nwords != link_mode_words_) {
+      errno = EPROTO;
       return false;
     }
   }
@@ -182,11 +191,7 @@ bool LinkDetails::QueryLegacySettings(ifreq& request, uint32_t& megabits) {
   ethtool_cmd legacy{};
   legacy.cmd = ETHTOOL_GSET;
   request.ifr_data = reinterpret_cast<char*>(&legacy);
-  int result;
-  do {
-    result = calls_.Ioctl(ioctl_fd_, SIOCETHTOOL, &request);
-  } while (result < 0 && errno == EINTR);
-  if (result != 0) {
+  if (RetryOnInterrupt([&] { return calls_.Ioctl(ioctl_fd_, SIOCETHTOOL, &request); }) != 0) {
     return false;
   }
   megabits = ethtool_cmd_speed(&legacy);

@@ -7,7 +7,9 @@
 //   its count of carrier changes moves (a renegotiated speed always comes with a carrier
 //   change), and at the latest after kSpeedLifetime (for the few drivers that change a
 //   speed silently, e.g. a bond gaining a member). Lifetimes are staggered over the links so
-//   that a large table does not ask for every speed in the same snapshot.
+//   that a large table does not ask for every speed in the same snapshot. A driver that
+//   cannot tell a speed at all (EOPNOTSUPP: ifb, many virtual links) is not asked again
+//   until the link changes: that answer has no lifetime.
 #pragma once
 
 #include <chrono>
@@ -49,6 +51,7 @@ class LinkDetails {
     std::array<uint8_t, LinkAttributes::kMaxName> name{};
     bool wireless = false;
     bool has_speed = false;  // whether `speed` answers for the state below
+    bool speed_supported = false;  // false: the driver has no speed to tell
     uint32_t speed = 0;
     uint32_t speed_flags = 0;
     uint8_t speed_oper_state = 0;
@@ -57,7 +60,8 @@ class LinkDetails {
   };
 
   bool IsWireless(const LinkAttributes& link);
-  uint32_t QuerySpeed(const LinkAttributes& link);
+  enum class SpeedAnswer { kSpeed, kNotSupported, kNone };
+  SpeedAnswer QuerySpeed(const LinkAttributes& link, uint32_t& speed);
   bool QueryLinkSettings(::ifreq& request, uint32_t& megabits);
   bool QueryLegacySettings(::ifreq& request, uint32_t& megabits);
 

@@ -1,6 +1,6 @@
-// Parser of the kernel's replies to an RTM_GETLINK dump. It works on plain bytes, apart from
-// the socket, and trusts nothing in them: every length is checked before it is used and every
-// integer is copied out, never read through a cast pointer.
+// Parser of the kernel's RTM_NEWLINK and RTM_DELLINK messages: the replies to a link dump and
+// the link notifications. It works on plain bytes and trusts nothing in them: every length is
+// checked before it is used.
 #pragma once
 
 #include <array>
@@ -9,24 +9,12 @@
 #include <span>
 #include <vector>
 
+#include "stats/linux/netlink_datagram.h"
+
 namespace tidewatch::stats::netlink {
 
-// The counters a link reports, widened to 64 bits whichever attribute carried them.
-struct LinkCounters {
-  uint64_t rx_packets = 0;
-  uint64_t tx_packets = 0;
-  uint64_t rx_bytes = 0;
-  uint64_t tx_bytes = 0;
-  uint64_t rx_errors = 0;
-  uint64_t tx_errors = 0;
-  uint64_t rx_dropped = 0;
-  uint64_t tx_dropped = 0;
-  uint64_t multicast = 0;
-  uint64_t rx_nohandler = 0;  // 0 where the kernel does not count it
-};
-
-// What one RTM_NEWLINK message says about a link, in fixed storage so that a reused vector of
-// these allocates nothing per row.
+// What one link message says about a link, in fixed storage so that a reused vector of these
+// allocates nothing per row. Counters come from the statistics dump instead.
 struct LinkAttributes {
   static constexpr size_t kMaxName = 15;    // IFNAMSIZ less its NUL
   static constexpr size_t kMaxAlias = 256;  // bDescr holds no more
@@ -36,9 +24,7 @@ struct LinkAttributes {
   uint16_t arp_type = 0;  // ARPHRD_*
   uint32_t flags = 0;     // IFF_*
   uint32_t mtu = 0;
-  uint32_t tx_queue_length = 0;
   uint8_t oper_state = 0;  // IF_OPER_*; IF_OPER_UNKNOWN when not reported
-  bool has_carrier_changes = false;
   uint32_t carrier_changes = 0;
   uint32_t address_length = 0;  // as reported; only the first kMaxAddress bytes are kept
   std::array<uint8_t, kMaxAddress> address{};
@@ -46,20 +32,27 @@ struct LinkAttributes {
   std::array<uint8_t, kMaxName> name{};
   uint16_t alias_length = 0;  // 0: no alias set
   std::array<uint8_t, kMaxAlias> alias{};
-  bool has_counters = false;
-  LinkCounters counters;
+  // Whether the message carried the attributes that every full description of a link has;
+  // some notifications (wireless events) carry only a name.
+  bool has_mtu = false;
+  bool has_oper_state = false;
+
+  bool operator==(const LinkAttributes&) const = default;
 };
 
-enum class DatagramResult {
-  kMore,    // links appended; the dump goes on in the next datagram
-  kDone,    // NLMSG_DONE reached: the dump is complete
-  kFailed,  // the datagram is malformed, foreign, interrupted or an error reply
-};
+// Parses the body of one RTM_NEWLINK or RTM_DELLINK message into `link` (all of it
+// overwritten). False when the body is malformed or names no link.
+bool ParseLinkMessage(std::span<const uint8_t> body, LinkAttributes& link);
 
-// Parses one datagram of the reply to the dump request with sequence number `sequence` sent
-// from port `port_id`. Appends a LinkAttributes per RTM_NEWLINK message to `links`. On
-// kFailed, `links` may hold a part of the table, which the caller must discard.
-DatagramResult ParseLinkDatagram(std::span<const uint8_t> datagram, uint32_t sequence,
-                                 uint32_t port_id, std::vector<LinkAttributes>& links);
+// The address family of a link message: AF_UNSPEC for the link itself; other families
+// (AF_INET6, AF_BRIDGE) describe per-protocol state and carry only part of the attributes.
+// -1 when the body is too short to tell.
+int LinkMessageFamily(std::span<const uint8_t> body);
+
+// Parses one datagram of the reply to a link dump. Appends a LinkAttributes per RTM_NEWLINK
+// message to `links`. On anything but kMore and kDone, `links` may hold a part of the table,
+// which the caller must discard.
+DatagramResult ParseLinkDatagram(std::span<const uint8_t> datagram, const ReplyTo& reply_to,
+                                 std::vector<LinkAttributes>& links, ReadFailure& failure);
 
 }  // namespace tidewatch::stats::netlink

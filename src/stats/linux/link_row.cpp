@@ -29,6 +29,24 @@ constexpr uint32_t kOperDisconnected = 2;
 constexpr uint32_t kOperConnecting = 3;
 constexpr uint32_t kOperOperational = 5;
 
+// Link types whose address, if any, is no hardware address: loopback, and tunnels whose
+// "address" is the local IP address of the tunnel, zero when it has none.
+bool HasNoHardwareAddress(uint16_t arp_type) {
+  switch (arp_type) {
+    case ARPHRD_LOOPBACK:
+    case ARPHRD_NONE:
+    case ARPHRD_TUNNEL:
+    case ARPHRD_TUNNEL6:
+    case ARPHRD_IPGRE:
+    case ARPHRD_IP6GRE:
+    case ARPHRD_SIT:
+    case ARPHRD_IPDDP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 constexpr uint32_t Low32(uint64_t value) {
   return static_cast<uint32_t>(value);
 }
@@ -108,10 +126,18 @@ uint32_t SpeedFromMegabits(uint32_t megabits) {
 
 bool CanHaveSpeed(const LinkAttributes& link) {
   constexpr uint32_t kUpWithCarrier = IFF_UP | IFF_LOWER_UP;
-  return link.arp_type == ARPHRD_ETHER && (link.flags & kUpWithCarrier) == kUpWithCarrier;
+  return (link.flags & kUpWithCarrier) == kUpWithCarrier;
 }
 
-void FillRow(const LinkAttributes& link, const LinkFacts& facts, IfRow& row) {
+uint32_t ReportedAddressLength(const LinkAttributes& link) {
+  const uint32_t length = std::min<uint32_t>(link.address_length, LinkAttributes::kMaxAddress);
+  const bool all_zero = std::all_of(link.address.begin(), link.address.begin() + length,
+                                    [](uint8_t byte) { return byte == 0; });
+  return all_zero && HasNoHardwareAddress(link.arp_type) ? 0 : length;
+}
+
+void FillRow(const LinkAttributes& link, const LinkCounters& counters, const LinkFacts& facts,
+             IfRow& row) {
   row = IfRow{};
   const std::span<const uint8_t> name(link.name.data(), link.name_length);
   DecodeUtf8(name, row.wszName);
@@ -119,14 +145,13 @@ void FillRow(const LinkAttributes& link, const LinkFacts& facts, IfRow& row) {
   row.dwType = InterfaceTypeOf(link.arp_type, facts.wireless);
   row.dwMtu = link.mtu;
   row.dwSpeed = facts.speed;
-  row.dwPhysAddrLen = std::min<uint32_t>(link.address_length, LinkAttributes::kMaxAddress);
+  row.dwPhysAddrLen = ReportedAddressLength(link);
   std::copy_n(link.address.begin(), row.dwPhysAddrLen, row.bPhysAddr.begin());
   row.dwAdminStatus = link.flags & IFF_UP ? 1 : 2;
   row.dwOperStatus = OperationalStatusOf(link.flags, link.oper_state);
   // dwLastChange stays 0: Linux keeps no time of the last change.
 
   // A 32-bit counter of the platform would read the low half of the kernel's 64-bit one.
-  const LinkCounters& counters = link.counters;
   row.dwInOctets = Low32(counters.rx_bytes);
   // The kernel counts received packets and, among them, multicast ones (broadcast included
   // by most drivers); unicast is the difference.
@@ -141,10 +166,10 @@ void FillRow(const LinkAttributes& link, const LinkFacts& facts, IfRow& row) {
   // dwOutNUcastPkts stays 0: sent multicast is not counted apart.
   row.dwOutDiscards = Low32(counters.tx_dropped);
   row.dwOutErrors = Low32(counters.tx_errors);
-  row.dwOutQLen = link.tx_queue_length;
+  // dwOutQLen stays 0: the kernel does not tell how many packets wait in the queue.
 
   // The description is the alias an administrator gave the link, else its name; its bytes
-  // are passed on as they are, to be read in the locale's character set.
+  // are passed on as they are: UTF-8, like the name, which is this platform's code page.
   const std::span<const uint8_t> description =
       link.alias_length > 0 ? std::span<const uint8_t>(link.alias.data(), link.alias_length) : name;
   std::copy(description.begin(), description.end(), row.bDescr.begin());

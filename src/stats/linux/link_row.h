@@ -1,12 +1,14 @@
 // How a Linux link becomes a row of the interface table.
 //
 // Fields Linux does not offer and that stay 0: dwLastChange (the kernel keeps no time of the
-// last operational change) and dwOutNUcastPkts (it counts received multicast only).
+// last operational change), dwOutNUcastPkts (it counts received multicast only) and dwOutQLen
+// (the kernel states the queue's capacity, txqueuelen, but not how many packets wait in it).
 #pragma once
 
 #include <cstdint>
 
 #include "stats/linux/link_reply_parser.h"
+#include "stats/linux/stats_reply_parser.h"
 #include "stats/table_source.h"
 
 namespace tidewatch::stats::netlink {
@@ -28,12 +30,17 @@ uint32_t OperationalStatusOf(uint32_t flags, uint8_t oper_state);
 // the highest 32-bit value.
 uint32_t SpeedFromMegabits(uint32_t megabits);
 
-// Whether asking the driver for a speed can give an answer worth its cost: Ethernet-like
-// links whose carrier is up. Loopback has no speed, tunnels report none, and a link that is
-// down or without carrier has no negotiated speed.
+// Whether the driver may know a speed: the link is up and has a carrier. A link that is down
+// or without carrier has no negotiated speed; every other one is asked, whatever its type
+// (a tun link, for one, reports the speed its driver was given).
 bool CanHaveSpeed(const LinkAttributes& link);
 
+// The number of address bytes the row reports: an address of only zero bytes on a link type
+// that has no hardware address (loopback, tunnels without a local address) is no address.
+uint32_t ReportedAddressLength(const LinkAttributes& link);
+
 // Overwrites every field of `row`.
-void FillRow(const LinkAttributes& link, const LinkFacts& facts, IfRow& row);
+void FillRow(const LinkAttributes& link, const LinkCounters& counters, const LinkFacts& facts,
+             IfRow& row);
 
 }  // namespace tidewatch::stats::netlink

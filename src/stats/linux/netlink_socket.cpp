@@ -1,7 +1,6 @@
 #include "stats/linux/netlink_socket.h"
 
 #include <linux/netlink.h>
-#include <linux/rtnetlink.h>
 #include <sys/time.h>
 
 #include <cerrno>
@@ -11,21 +10,16 @@ namespace tidewatch::stats::netlink {
 
 namespace {
 
-struct LinkDumpRequest {
-  nlmsghdr header;
-  ifinfomsg info;
-};
-
 // A dump that stalls must not freeze the window that waits for it.
 constexpr timeval kReceiveTimeout{2, 0};
 
 }  // namespace
 
 NetlinkSocket::~NetlinkSocket() {
-  CloseSocket();
+  Close();
 }
 
-void NetlinkSocket::CloseSocket() {
+void NetlinkSocket::Close() {
   if (fd_ >= 0) {
     // A close that fails leaves nothing to retry: the descriptor is gone either way.
     calls_.Close(fd_);
@@ -33,106 +27,105 @@ void NetlinkSocket::CloseSocket() {
   }
 }
 
-DumpResult NetlinkSocket::Open() {
+OpenResult NetlinkSocket::Open(ReadFailure& failure) {
+  if (fd_ >= 0) {
+    return OpenResult::kOpen;
+  }
   fd_ = calls_.Socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
   if (fd_ < 0) {
     fd_ = -1;
-    return errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT ? DumpResult::kNotSupported
-                                                             : DumpResult::kFailed;
+    failure = ReadFailure{"socket", errno};
+    return errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT ? OpenResult::kNotSupported
+                                                             : OpenResult::kFailed;
   }
   const int receive_buffer = kReceiveBuffer;
   sockaddr_nl local{};
-  local.nl_family = AF_NETLINK;  // port 0: the kernel picks one; no multicast groups
+  local.nl_family = AF_NETLINK;  // port 0: the kernel picks one
+  local.nl_groups = groups_;
   sockaddr_nl bound{};
   socklen_t bound_length = sizeof bound;
-  if (calls_.SetSockOpt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer) != 0 ||
-      calls_.SetSockOpt(fd_, SOL_SOCKET, SO_RCVTIMEO, &kReceiveTimeout, sizeof kReceiveTimeout) !=
-          0 ||
-      calls_.Bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-      calls_.GetSockName(fd_, reinterpret_cast<sockaddr*>(&bound), &bound_length) != 0 ||
-      bound_length != sizeof bound || bound.nl_family != AF_NETLINK) {
-    CloseSocket();
-    return DumpResult::kFailed;
+  const char* step = nullptr;
+  if (calls_.SetSockOpt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer) != 0) {
+    step = "setsockopt SO_RCVBUF";
+  } else if (calls_.SetSockOpt(fd_, SOL_SOCKET, SO_RCVTIMEO, &kReceiveTimeout,
+                               sizeof kReceiveTimeout) != 0) {
+    step = "setsockopt SO_RCVTIMEO";
+  } else if (calls_.Bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    step = "bind";
+  } else if (calls_.GetSockName(fd_, reinterpret_cast<sockaddr*>(&bound), &bound_length) != 0) {
+    step = "getsockname";
+  } else if (bound_length != sizeof bound || bound.nl_family != AF_NETLINK) {
+    errno = 0;
+    step = "getsockname: not a netlink address";
+  }
+  if (step != nullptr) {
+    failure = ReadFailure{step, errno};
+    Close();
+    return OpenResult::kFailed;
   }
   port_id_ = bound.nl_pid;
   if (buffer_.size() < kInitialBuffer) {
     buffer_.resize(kInitialBuffer);
   }
-  return DumpResult::kComplete;
+  return OpenResult::kOpen;
 }
 
-bool NetlinkSocket::SendRequest() {
-  LinkDumpRequest request{};
-  request.header.nlmsg_len = sizeof request;
-  request.header.nlmsg_type = RTM_GETLINK;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.header.nlmsg_seq = ++sequence_;
-  request.header.nlmsg_pid = port_id_;
-  request.info.ifi_family = AF_UNSPEC;
+bool NetlinkSocket::SendRequest(std::span<uint8_t> request, ReadFailure& failure) {
+  nlmsghdr header;
+  std::memcpy(&header, request.data(), sizeof header);
+  header.nlmsg_seq = ++sequence_;
+  header.nlmsg_pid = port_id_;
+  std::memcpy(request.data(), &header, sizeof header);
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  ssize_t sent;
-  do {
-    sent = calls_.SendTo(fd_, &request, sizeof request, 0,
+  const ssize_t sent = RetryOnInterrupt([&] {
+    return calls_.SendTo(fd_, request.data(), request.size(), 0,
                          reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
-  } while (sent < 0 && errno == EINTR);
-  return sent == static_cast<ssize_t>(sizeof request);
+  });
+  if (sent == static_cast<ssize_t>(request.size())) {
+    return true;
+  }
+  failure = ReadFailure{sent < 0 ? "sendto" : "sendto: request sent in part", sent < 0 ? errno : 0};
+  return false;
 }
 
-DumpResult NetlinkSocket::ReceiveReplies(std::vector<LinkAttributes>& links) {
-  for (;;) {
-    sockaddr_nl sender{};
-    iovec chunk{buffer_.data(), buffer_.size()};
-    msghdr message{};
-    message.msg_name = &sender;
-    message.msg_namelen = sizeof sender;
-    message.msg_iov = &chunk;
-    message.msg_iovlen = 1;
-    ssize_t received;
-    do {
-      received = calls_.RecvMsg(fd_, &message, 0);
-    } while (received < 0 && errno == EINTR);
-    if (received <= 0) {
-      return DumpResult::kFailed;  // ENOBUFS (replies lost), timeout, or end of stream
-    }
-    if (message.msg_flags & MSG_TRUNC) {
-      if (buffer_.size() < kMaxBuffer) {
-        buffer_.resize(buffer_.size() * 2);
-      }
-      return DumpResult::kFailed;
-    }
-    if (message.msg_namelen != sizeof sender || sender.nl_family != AF_NETLINK ||
-        sender.nl_pid != 0) {
-      return DumpResult::kFailed;  // not from the kernel
-    }
-    const std::span<const uint8_t> datagram(
-        buffer_.data(), std::min(static_cast<size_t>(received), buffer_.size()));
-    switch (ParseLinkDatagram(datagram, sequence_, port_id_, links)) {
-      case DatagramResult::kMore:
-        break;
-      case DatagramResult::kDone:
-        return DumpResult::kComplete;
-      case DatagramResult::kFailed:
-        return DumpResult::kFailed;
-    }
+ReceiveResult NetlinkSocket::Receive(bool wait, std::span<const uint8_t>& datagram,
+                                     ReadFailure& failure) {
+  sockaddr_nl sender{};
+  iovec chunk{buffer_.data(), buffer_.size()};
+  msghdr message{};
+  message.msg_name = &sender;
+  message.msg_namelen = sizeof sender;
+  message.msg_iov = &chunk;
+  message.msg_iovlen = 1;
+  const ssize_t received =
+      RetryOnInterrupt([&] { return calls_.RecvMsg(fd_, &message, wait ? 0 : MSG_DONTWAIT); });
+  if (received < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    return ReceiveResult::kNone;
   }
-}
-
-DumpResult NetlinkSocket::DumpLinks(std::vector<LinkAttributes>& links) {
-  links.clear();
-  if (fd_ < 0) {
-    if (const DumpResult opened = Open(); opened != DumpResult::kComplete) {
-      return opened;
+  if (received < 0) {
+    failure = ReadFailure{"recvmsg", errno};  // ENOBUFS (replies lost) or the timeout
+    return errno == ENOBUFS ? ReceiveResult::kLost : ReceiveResult::kFailed;
+  }
+  if (received == 0) {
+    failure = ReadFailure{"recvmsg: end of stream"};
+    return ReceiveResult::kFailed;
+  }
+  if (message.msg_flags & MSG_TRUNC) {
+    if (buffer_.size() < kMaxBuffer) {
+      buffer_.resize(buffer_.size() * 2);
     }
+    failure = ReadFailure{"recvmsg: datagram truncated"};
+    return ReceiveResult::kLost;
   }
-  const DumpResult result = SendRequest() ? ReceiveReplies(links) : DumpResult::kFailed;
-  if (result != DumpResult::kComplete) {
-    // Whatever the failure, replies of this dump may still be queued; a fresh socket is
-    // cheaper to reason about than draining them.
-    CloseSocket();
-    links.clear();
+  if (message.msg_namelen != sizeof sender || sender.nl_family != AF_NETLINK ||
+      sender.nl_pid != 0) {
+    failure = ReadFailure{"recvmsg: datagram not from the kernel"};
+    return ReceiveResult::kFailed;
   }
-  return result;
+  datagram = std::span<const uint8_t>(buffer_.data(),
+                                      std::min(static_cast<size_t>(received), buffer_.size()));
+  return ReceiveResult::kDatagram;
 }
 
 }  // namespace tidewatch::stats::netlink

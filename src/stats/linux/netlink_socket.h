@@ -1,30 +1,73 @@
-// The rtnetlink socket over which the source dumps the link table: opened at the first dump,
-// kept open between dumps, and closed after any failure so that the next dump starts on a
-// clean socket with no stale replies queued.
+// One rtnetlink socket of the source: opened when first needed, kept open between reads, and
+// closed after a failure so that the next read starts on a clean socket with no stale replies
+// queued. The source keeps two: one for its dump requests and one that listens to the
+// kernel's link notifications.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "stats/linux/link_reply_parser.h"
+#include "stats/linux/netlink_datagram.h"
+#include "stats/linux/read_failure.h"
 #include "stats/linux/system_calls.h"
 
 namespace tidewatch::stats::netlink {
 
-enum class DumpResult { kComplete, kNotSupported, kFailed };
+enum class OpenResult { kOpen, kNotSupported, kFailed };
+enum class ReceiveResult {
+  kDatagram,  // one datagram from the kernel
+  kNone,      // nothing queued (only when not waiting)
+  kLost,      // the kernel dropped messages for want of room (ENOBUFS) or one did not fit
+  kFailed,
+};
 
 class NetlinkSocket {
  public:
-  explicit NetlinkSocket(SystemCalls& calls) : calls_(calls) {}
+  // `groups`: the multicast groups to listen to (RTMGRP_*), 0 for a request socket.
+  NetlinkSocket(SystemCalls& calls, uint32_t groups) : calls_(calls), groups_(groups) {}
   ~NetlinkSocket();
   NetlinkSocket(const NetlinkSocket&) = delete;
   NetlinkSocket& operator=(const NetlinkSocket&) = delete;
 
-  // Replaces `links` with every link of the kernel's table, in the kernel's order. On any
-  // result but kComplete the contents of `links` are meaningless.
-  DumpResult DumpLinks(std::vector<LinkAttributes>& links);
-
+  OpenResult Open(ReadFailure& failure);  // nothing to do when open
+  void Close();
   bool is_open() const { return fd_ >= 0; }
+
+  // Sends a dump request whose nlmsghdr starts `request`; its sequence number and port are
+  // filled in here.
+  bool SendRequest(std::span<uint8_t> request, ReadFailure& failure);
+  // The request the replies must answer.
+  ReplyTo reply_to() const { return ReplyTo{sequence_, port_id_}; }
+
+  // Receives one datagram sent by the kernel into `datagram`, valid until the next call.
+  // Waits up to the receive timeout when `wait` is true.
+  ReceiveResult Receive(bool wait, std::span<const uint8_t>& datagram, ReadFailure& failure);
+
+  // Sends `request` and hands each datagram of the reply to `parse(datagram, reply_to,
+  // failure)` until it returns anything but kMore. The socket is closed unless the dump ends
+  // with kDone: replies of an unfinished dump may still be queued.
+  template <typename Parse>
+  DatagramResult Dump(std::span<uint8_t> request, Parse&& parse, ReadFailure& failure) {
+    DatagramResult result = DatagramResult::kFailed;
+    if (SendRequest(request, failure)) {
+      for (;;) {
+        std::span<const uint8_t> datagram;
+        if (Receive(true, datagram, failure) != ReceiveResult::kDatagram) {
+          result = DatagramResult::kFailed;
+          break;
+        }
+        result = parse(datagram, reply_to(), failure);
+        if (result != DatagramResult::kMore) {
+          break;
+        }
+      }
+    }
+    if (result != DatagramResult::kDone) {
+      Close();
+    }
+    return result;
+  }
 
   // The kernel sends datagrams of up to 32 KiB to a reader that offers that much, unless one
   // link needs more; the buffer grows (up to kMaxBuffer) after a datagram did not fit.
@@ -33,12 +76,8 @@ class NetlinkSocket {
   static constexpr int kReceiveBuffer = 256 * 1024;
 
  private:
-  DumpResult Open();
-  void CloseSocket();
-  bool SendRequest();
-  DumpResult ReceiveReplies(std::vector<LinkAttributes>& links);
-
   SystemCalls& calls_;
+  const uint32_t groups_;
   int fd_ = -1;
   uint32_t port_id_ = 0;
   uint32_t sequence_ = 0;

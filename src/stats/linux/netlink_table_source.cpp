@@ -1,31 +1,235 @@
 #include "stats/linux/netlink_table_source.h"
 
+#include <linux/if_link.h>
+#include <linux/rtnetlink.h>
+
 #include "stats/linux/link_row.h"
 
 namespace tidewatch::stats {
 
 namespace netlink {
 
+namespace {
+
+// A link dump without counters: the kernel then skips gathering them (and the per-device IPv6
+// statistics), the larger part of a full dump's cost.
+struct LinkDumpRequest {
+  nlmsghdr header;
+  ifinfomsg info;
+  rtattr mask_header;
+  uint32_t mask;
+};
+
+struct StatsDumpRequest {
+  nlmsghdr header;
+  if_stats_msg stats;
+};
+
+template <typename Request>
+std::span<uint8_t> BytesOf(Request& request) {
+  return std::span<uint8_t>(reinterpret_cast<uint8_t*>(&request), sizeof request);
+}
+
+}  // namespace
+
+NetlinkTableSource::NetlinkTableSource(SystemCalls& calls)
+    : requests_(calls, 0), notifications_(calls, RTMGRP_LINK), details_(calls) {}
+
 SnapshotResult NetlinkTableSource::Snapshot(IfTable& table) {
   // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
   table.clock.reset();
-  switch (socket_.DumpLinks(links_)) {
-    case DumpResult::kComplete:
-      break;
-    case DumpResult::kNotSupported:
-      table.rows.clear();
-      return SnapshotResult::kNotSupported;
-    case DumpResult::kFailed:
-      table.rows.clear();
-      return SnapshotResult::kFailed;
+  failure_ = ReadFailure{};
+  const SnapshotResult result = Read();
+  if (result != SnapshotResult::kRows) {
+    table.rows.clear();
+    Reset();
+    return result;
   }
-  table.rows.resize(links_.size());
+  FillRows(table);
+  return result;
+}
+
+SnapshotResult NetlinkTableSource::Read() {
+  if (const OpenResult opened = requests_.Open(failure_); opened != OpenResult::kOpen) {
+    return opened == OpenResult::kNotSupported ? SnapshotResult::kNotSupported
+                                               : SnapshotResult::kFailed;
+  }
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    switch (TryRead()) {
+      case Attempt::kConsistent:
+        failure_ = ReadFailure{};
+        return SnapshotResult::kRows;
+      case Attempt::kChanged:
+        break;
+      case Attempt::kFailed:
+        return SnapshotResult::kFailed;
+    }
+  }
+  if (!failure_) {
+    failure_ = ReadFailure{"the table kept changing during the read"};
+  }
+  return SnapshotResult::kFailed;
+}
+
+NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
+  ApplyNotifications();
+  if (!notifications_.is_open()) {
+    if (const Attempt resynced = Resync(); resynced != Attempt::kConsistent) {
+      return resynced;
+    }
+  }
+  if (const Attempt counted = DumpCounters(); counted != Attempt::kConsistent) {
+    return counted;
+  }
+  // A notification now may describe a change made before the counters were read: the rows
+  // would mix states. The next attempt reads them again.
+  if (ApplyNotifications() || !notifications_.is_open()) {
+    failure_ = ReadFailure{"links changed while the counters were read"};
+    return Attempt::kChanged;
+  }
+  if (!cache_.Matches(counters_)) {
+    // Counters for a link the cache does not know, or none for one it knows: a notification
+    // must have been missed.
+    failure_ = ReadFailure{"counters and links disagree"};
+    notifications_.Close();
+    return Attempt::kChanged;
+  }
+  return Attempt::kConsistent;
+}
+
+// Listens first and dumps second, so that every change after the dump's view of a link comes
+// as a notification; one from before it only repeats a state the dump already holds.
+NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
+  cache_.Clear();
+  if (const OpenResult opened = notifications_.Open(failure_); opened != OpenResult::kOpen) {
+    return Attempt::kFailed;
+  }
+  if (const OpenResult opened = requests_.Open(failure_); opened != OpenResult::kOpen) {
+    return Attempt::kFailed;
+  }
+  LinkDumpRequest request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = RTM_GETLINK;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.info.ifi_family = AF_UNSPEC;
+  request.mask_header.rta_len = RTA_LENGTH(sizeof request.mask);
+  request.mask_header.rta_type = IFLA_EXT_MASK;
+  request.mask = RTEXT_FILTER_SKIP_STATS;
+  links_.clear();
+  ++link_dumps_;
+  const DatagramResult result = requests_.Dump(
+      BytesOf(request),
+      [this](std::span<const uint8_t> datagram, const ReplyTo& reply_to, ReadFailure& failure) {
+        return ParseLinkDatagram(datagram, reply_to, links_, failure);
+      },
+      failure_);
+  switch (result) {
+    case DatagramResult::kDone:
+      cache_.Replace(links_);
+      return Attempt::kConsistent;
+    case DatagramResult::kInterrupted:
+      notifications_.Close();
+      return Attempt::kChanged;
+    default:
+      return Attempt::kFailed;
+  }
+}
+
+NetlinkTableSource::Attempt NetlinkTableSource::DumpCounters() {
+  if (const OpenResult opened = requests_.Open(failure_); opened != OpenResult::kOpen) {
+    return Attempt::kFailed;
+  }
+  StatsDumpRequest request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = RTM_GETSTATS;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.stats.family = AF_UNSPEC;
+  request.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+  counters_.clear();
+  const DatagramResult result = requests_.Dump(
+      BytesOf(request),
+      [this](std::span<const uint8_t> datagram, const ReplyTo& reply_to, ReadFailure& failure) {
+        return ParseStatsDatagram(datagram, reply_to, counters_, failure);
+      },
+      failure_);
+  switch (result) {
+    case DatagramResult::kDone:
+      return Attempt::kConsistent;
+    case DatagramResult::kInterrupted:
+      return Attempt::kChanged;
+    default:
+      return Attempt::kFailed;
+  }
+}
+
+bool NetlinkTableSource::ApplyNotifications() {
+  bool changed = false;
+  while (notifications_.is_open()) {
+    std::span<const uint8_t> datagram;
+    ReadFailure failure;
+    const ReceiveResult received = notifications_.Receive(false, datagram, failure);
+    if (received == ReceiveResult::kNone) {
+      break;
+    }
+    const bool usable =
+        received == ReceiveResult::kDatagram &&
+        ForEachMessage(
+            datagram, nullptr,
+            [&](uint16_t type, std::span<const uint8_t> body) {
+              const Applied applied = ApplyNotification(type, body);
+              changed = changed || applied == Applied::kChanged;
+              return applied != Applied::kRejected;
+            },
+            failure) == DatagramResult::kMore;
+    if (!usable) {
+      // Lost or unreadable notifications: the cache can no longer be trusted. A new socket
+      // starts with an empty queue, and the link dump that follows it fills the cache afresh.
+      notifications_.Close();
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+NetlinkTableSource::Applied NetlinkTableSource::ApplyNotification(
+    uint16_t type, std::span<const uint8_t> body) {
+  if (type != RTM_NEWLINK && type != RTM_DELLINK) {
+    return Applied::kRejected;
+  }
+  const int family = LinkMessageFamily(body);
+  if (family != AF_UNSPEC) {
+    // Per-protocol news about a link (IPv6, bridge ports); its own state comes as AF_UNSPEC.
+    return family >= 0 ? Applied::kSame : Applied::kRejected;
+  }
+  if (!ParseLinkMessage(body, scratch_)) {
+    return Applied::kRejected;
+  }
+  if (type == RTM_DELLINK) {
+    return cache_.Remove(scratch_.index) ? Applied::kChanged : Applied::kSame;
+  }
+  // A message that lacks what every full description of a link carries (a wireless event
+  // names only the link) cannot replace what the cache holds.
+  if (!scratch_.has_mtu || !scratch_.has_oper_state) {
+    return Applied::kRejected;
+  }
+  return cache_.Update(scratch_) ? Applied::kChanged : Applied::kSame;
+}
+
+void NetlinkTableSource::FillRows(IfTable& table) {
+  table.rows.resize(counters_.size());
   details_.BeginSnapshot(LinkDetails::Clock::now());
-  for (size_t i = 0; i < links_.size(); ++i) {
-    FillRow(links_[i], details_.Lookup(links_[i]), table.rows[i]);
+  for (size_t i = 0; i < counters_.size(); ++i) {
+    // Matches() has made sure every row's link is cached.
+    const LinkAttributes& link = *cache_.Find(counters_[i].index);
+    FillRow(link, counters_[i], details_.Lookup(link), table.rows[i]);
   }
   details_.EndSnapshot();
-  return SnapshotResult::kRows;
+}
+
+void NetlinkTableSource::Reset() {
+  requests_.Close();
+  notifications_.Close();
+  cache_.Clear();
 }
 
 }  // namespace netlink

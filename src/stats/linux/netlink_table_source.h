@@ -1,11 +1,22 @@
-// The interface table of Linux, from one rtnetlink link dump per snapshot.
+// The interface table of Linux. Each read takes the counters of every link from one
+// RTM_GETSTATS dump (64-bit link counters only, which the kernel builds far faster than a full
+// link dump) and the links' other attributes from a cache. The cache is filled by a link dump
+// that leaves the counters out, and kept up to date by the kernel's link notifications, which
+// are applied before the counters are read. A read is complete only when no notification
+// arrived while the counters were read and the counters name exactly the cached links;
+// otherwise it is read again, and a cache in doubt (notifications lost, or one the source
+// cannot use) is filled afresh.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "stats/linux/link_cache.h"
 #include "stats/linux/link_details.h"
 #include "stats/linux/link_reply_parser.h"
 #include "stats/linux/netlink_socket.h"
+#include "stats/linux/read_failure.h"
+#include "stats/linux/stats_reply_parser.h"
 #include "stats/linux/system_calls.h"
 #include "stats/table_source.h"
 
@@ -13,19 +24,45 @@ namespace tidewatch::stats::netlink {
 
 class NetlinkTableSource final : public IfTableSource {
  public:
-  explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls())
-      : socket_(calls), details_(calls) {}
+  // Reads of one snapshot before it gives up on a table that keeps changing under it.
+  static constexpr int kAttempts = 4;
+
+  explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls());
 
   // A failure of any kind gives kFailed and leaves `table` empty; a system without
   // rtnetlink gives kNotSupported.
   SnapshotResult Snapshot(IfTable& table) override;
+  std::string LastFailure() const override { return Describe(failure_); }
 
   const LinkDetails& details() const { return details_; }
+  // How often the cache was filled by a link dump; for tests and measurements.
+  uint64_t link_dumps() const { return link_dumps_; }
 
  private:
-  NetlinkSocket socket_;
+  enum class Attempt { kConsistent, kChanged, kFailed };
+  enum class Applied { kRejected, kSame, kChanged };
+
+  SnapshotResult Read();
+  Attempt TryRead();
+  Attempt Resync();
+  Attempt DumpCounters();
+  // Applies every notification waiting; returns whether the cache changed. Any doubt closes
+  // the notification socket, which makes the next attempt fill the cache afresh.
+  bool ApplyNotifications();
+  Applied ApplyNotification(uint16_t type, std::span<const uint8_t> body);
+  void FillRows(IfTable& table);
+  void Reset();
+
+  NetlinkSocket requests_;
+  NetlinkSocket notifications_;
+  LinkCache cache_;
   LinkDetails details_;
-  std::vector<LinkAttributes> links_;  // kept between snapshots so that its storage is reused
+  // Kept between reads so that their storage is reused.
+  std::vector<LinkAttributes> links_;
+  std::vector<LinkCounters> counters_;
+  LinkAttributes scratch_;
+  ReadFailure failure_;
+  uint64_t link_dumps_ = 0;
 };
 
 }  // namespace tidewatch::stats::netlink

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 namespace tidewatch::stats::netlink {
 
@@ -45,10 +44,7 @@ class Kernel final : public SystemCalls {
     if (fd < 0) {
       return -1;
     }
-    ssize_t got;
-    do {
-      got = ::read(fd, buffer, capacity);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, buffer, capacity); });
     ::close(fd);
     return got;
   }

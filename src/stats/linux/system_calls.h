@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 
 namespace tidewatch::stats::netlink {
@@ -33,5 +34,16 @@ class SystemCalls {
 
 // The real calls. One shared instance; it holds no state.
 SystemCalls& KernelSystemCalls();
+
+// Runs `call` again for as long as it fails only because a signal interrupted it.
+template <typename Call>
+auto RetryOnInterrupt(Call&& call) {
+  for (;;) {
+    const auto result = call();
+    if (!(result < 0 && errno == EINTR)) {
+      return result;
+    }
+  }
+}
 
 }  // namespace tidewatch::stats::netlink

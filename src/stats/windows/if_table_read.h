@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "stats/table_source.h"
@@ -19,7 +20,9 @@ using GetIfTableCall = std::function<uint32_t(void* table, uint32_t* size, int32
 
 // Replaces `rows` with the table that `getIfTable` delivers. `buffer` is the caller's, kept
 // between reads so that its storage is reused; only its first `size` bytes are the table.
+// Unless the result is kRows, `failure` says which call failed with which result
+// ("GetIfTable: 122"); otherwise it is emptied.
 SnapshotResult ReadIfTable(const GetIfTableCall& getIfTable, std::vector<uint8_t>& buffer,
-                           std::vector<IfRow>& rows);
+                           std::vector<IfRow>& rows, std::string& failure);
 
 }  // namespace tidewatch::stats

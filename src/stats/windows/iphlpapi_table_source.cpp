@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "stats/table_source.h"
@@ -19,13 +20,15 @@ using GetIfTableFunction = DWORD(WINAPI*)(void* pIfTable, PULONG pdwSize, BOOL b
 
 // Looked up at run time, not linked, so that a system without IP Helper still starts and
 // merely reads an empty table. The library stays loaded for the life of the process.
-GetIfTableCall BindGetIfTable() {
+GetIfTableCall BindGetIfTable(std::string& failure) {
   HMODULE library = LoadLibraryW(L"IPHlpApi");
   if (library == nullptr) {
+    failure = "LoadLibrary IPHlpApi: " + std::to_string(GetLastError());
     return {};
   }
   FARPROC address = GetProcAddress(library, "GetIfTable");
   if (address == nullptr) {
+    failure = "GetProcAddress GetIfTable: " + std::to_string(GetLastError());
     return {};
   }
   // Through void(*)(), the one function pointer type that converts to any other unwarned.
@@ -56,23 +59,28 @@ class IpHelperTableSource final : public IfTableSource {
  public:
   SnapshotResult Snapshot(IfTable& table) override {
     if (!bound_) {
-      getIfTable_ = BindGetIfTable();
+      getIfTable_ = BindGetIfTable(bindFailure_);
       bound_ = true;
     }
     table.clock.reset();
     if (!getIfTable_) {
       table.rows.clear();
+      failure_ = bindFailure_;
       return SnapshotResult::kFailed;
     }
-    const SnapshotResult result = ReadIfTable(getIfTable_, buffer_, table.rows);
+    const SnapshotResult result = ReadIfTable(getIfTable_, buffer_, table.rows, failure_);
     if (result == SnapshotResult::kRows) {
       table.clock = ReadClock();
     }
     return result;
   }
 
+  std::string LastFailure() const override { return failure_; }
+
  private:
   bool bound_ = false;
+  std::string bindFailure_;
+  std::string failure_;
   GetIfTableCall getIfTable_;
   std::vector<uint8_t> buffer_;
 };

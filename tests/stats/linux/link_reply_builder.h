@@ -1,5 +1,6 @@
-// Builds rtnetlink link-dump replies byte by byte, the way the kernel lays them out, so that
-// tests can feed the parser exact buffers and then break them in one chosen place.
+// Builds rtnetlink replies (link dumps, statistics dumps) and link notifications byte by
+// byte, the way the kernel lays them out, so that tests can feed the parsers exact buffers and
+// then break them in one chosen place.
 #pragma once
 
 #include <linux/if.h>
@@ -78,20 +79,23 @@ struct TestLink {
   uint32_t tx_queue_length = 1000;
   uint8_t oper_state = IF_OPER_UP;
   uint32_t carrier_changes = 1;
-  std::optional<rtnl_link_stats64> stats64 = rtnl_link_stats64{};
-  std::optional<rtnl_link_stats> stats32 = rtnl_link_stats{};
-  bool stats32_first = false;  // the kernel sends IFLA_STATS first; either order must work
+  uint8_t family = AF_UNSPEC;  // AF_INET6 or AF_BRIDGE for per-protocol notifications
+  bool full = true;            // false: only the name, as in a wireless event
+  rtnl_link_stats64 stats64{};  // for the statistics dump
 };
 
 inline Bytes LinkBody(const TestLink& link) {
   ifinfomsg info{};
-  info.ifi_family = AF_UNSPEC;
+  info.ifi_family = link.family;
   info.ifi_type = link.arp_type;
   info.ifi_index = link.index;
   info.ifi_flags = link.flags;
   Bytes body = BytesOf(info);
   if (link.name) {
     AppendAttribute(body, IFLA_IFNAME, StringZ(*link.name));
+  }
+  if (!link.full) {
+    return body;
   }
   AppendAttribute(body, IFLA_TXQLEN, BytesOf(link.tx_queue_length));
   AppendAttribute(body, IFLA_OPERSTATE, BytesOf(link.oper_state));
@@ -100,15 +104,8 @@ inline Bytes LinkBody(const TestLink& link) {
   if (link.alias) {
     AppendAttribute(body, IFLA_IFALIAS, StringZ(*link.alias));
   }
-  AppendAttribute(body, IFLA_ADDRESS, link.address);
-  if (link.stats32 && link.stats32_first) {
-    AppendAttribute(body, IFLA_STATS, BytesOf(*link.stats32));
-  }
-  if (link.stats64) {
-    AppendAttribute(body, IFLA_STATS64, BytesOf(*link.stats64));
-  }
-  if (link.stats32 && !link.stats32_first) {
-    AppendAttribute(body, IFLA_STATS, BytesOf(*link.stats32));
+  if (!link.address.empty()) {
+    AppendAttribute(body, IFLA_ADDRESS, link.address);
   }
   return body;
 }
@@ -125,6 +122,39 @@ inline Bytes DumpDatagram(std::span<const TestLink> links, uint32_t sequence, ui
     AppendLink(out, link, sequence, port_id);
   }
   AppendDone(out, sequence, port_id);
+  return out;
+}
+
+// The RTM_NEWSTATS message of one link: if_stats_msg and its 64-bit counters.
+inline Bytes StatsBody(const TestLink& link) {
+  if_stats_msg header{};
+  header.family = AF_UNSPEC;
+  header.ifindex = static_cast<uint32_t>(link.index);
+  header.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+  Bytes body = BytesOf(header);
+  AppendAttribute(body, IFLA_STATS_LINK_64, BytesOf(link.stats64));
+  return body;
+}
+
+inline void AppendStats(Bytes& out, const TestLink& link, uint32_t sequence, uint32_t port_id,
+                        uint16_t flags = NLM_F_MULTI) {
+  AppendMessage(out, RTM_NEWSTATS, flags, sequence, port_id, StatsBody(link));
+}
+
+inline Bytes StatsDatagram(std::span<const TestLink> links, uint32_t sequence,
+                           uint32_t port_id) {
+  Bytes out;
+  for (const TestLink& link : links) {
+    AppendStats(out, link, sequence, port_id);
+  }
+  AppendDone(out, sequence, port_id);
+  return out;
+}
+
+// A link notification (RTM_NEWLINK or RTM_DELLINK), as the kernel multicasts it.
+inline Bytes Notification(uint16_t type, const TestLink& link) {
+  Bytes out;
+  AppendMessage(out, type, 0, 0, 0, LinkBody(link));
   return out;
 }
 

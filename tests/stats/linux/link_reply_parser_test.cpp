@@ -14,7 +14,11 @@ constexpr uint32_t kSeq = 7;
 constexpr uint32_t kPort = 4242;
 
 DatagramResult Parse(const Bytes& datagram, std::vector<LinkAttributes>& links) {
-  return ParseLinkDatagram(datagram, kSeq, kPort, links);
+  ReadFailure failure;
+  const DatagramResult result = ParseLinkDatagram(datagram, ReplyTo{kSeq, kPort}, links, failure);
+  EXPECT_EQ(static_cast<bool>(failure),
+            result == DatagramResult::kFailed || result == DatagramResult::kInterrupted);
+  return result;
 }
 
 TEST(LinkReplyParser, ReadsEveryAttributeOfEveryLink) {
@@ -25,10 +29,7 @@ TEST(LinkReplyParser, ReadsEveryAttributeOfEveryLink) {
               .address = Bytes(6, 0),
               .mtu = 65536,
               .oper_state = IF_OPER_UNKNOWN};
-  TestLink eth{.index = 7, .name = "enp3s0", .alias = "Uplink", .tx_queue_length = 77};
-  eth.stats64->rx_bytes = 123456;
-  eth.stats64->multicast = 3;
-  eth.stats64->rx_nohandler = 9;
+  TestLink eth{.index = 7, .name = "enp3s0", .alias = "Uplink", .carrier_changes = 5};
   const std::vector<TestLink> table = {lo, eth};
 
   std::vector<LinkAttributes> links;
@@ -42,15 +43,23 @@ TEST(LinkReplyParser, ReadsEveryAttributeOfEveryLink) {
   EXPECT_EQ(links[0].alias_length, 0u);
   EXPECT_EQ(links[1].index, 7u);
   EXPECT_EQ(links[1].flags, eth.flags);
-  EXPECT_EQ(links[1].tx_queue_length, 77u);
+  EXPECT_EQ(links[1].carrier_changes, 5u);
+  EXPECT_TRUE(links[1].has_mtu && links[1].has_oper_state);
   EXPECT_EQ(std::string(links[1].alias.begin(), links[1].alias.begin() + links[1].alias_length),
             "Uplink");
   EXPECT_EQ(links[1].address_length, 6u);
   EXPECT_EQ(links[1].address[3], 0x3A);
-  EXPECT_TRUE(links[1].has_carrier_changes);
-  EXPECT_EQ(links[1].counters.rx_bytes, 123456u);
-  EXPECT_EQ(links[1].counters.multicast, 3u);
-  EXPECT_EQ(links[1].counters.rx_nohandler, 9u);
+}
+
+TEST(LinkReplyParser, AMessageWithTheNameOnlyIsALinkButNotAFullOne) {
+  // Wireless events come as RTM_NEWLINK with little more than the name.
+  Bytes b;
+  AppendLink(b, TestLink{.index = 4, .name = "wlan0", .full = false}, kSeq, kPort);
+  AppendDone(b, kSeq, kPort);
+  std::vector<LinkAttributes> links;
+  ASSERT_EQ(Parse(b, links), DatagramResult::kDone);
+  EXPECT_FALSE(links[0].has_mtu);
+  EXPECT_FALSE(links[0].has_oper_state);
 }
 
 TEST(LinkReplyParser, DumpSpreadOverDatagramsEndsAtDone) {
@@ -131,14 +140,6 @@ const BrokenReply kBrokenReplies[] = {
      }},
     {"wrong sequence number", [] { return WithDone(GoodLink(kSeq + 1)); }},
     {"wrong port id", [] { return WithDone(GoodLink(kSeq, kPort + 1)); }},
-    {"NLM_F_DUMP_INTR",
-     [] { return WithDone(GoodLink(kSeq, kPort, NLM_F_MULTI | NLM_F_DUMP_INTR)); }},
-    {"NLM_F_DUMP_INTR on NLMSG_DONE",
-     [] {
-       Bytes b = GoodLink();
-       AppendMessage(b, NLMSG_DONE, NLM_F_MULTI | NLM_F_DUMP_INTR, kSeq, kPort, BytesOf(0));
-       return b;
-     }},
     {"NLMSG_ERROR reply",
      [] {
        nlmsgerr error{};
@@ -216,15 +217,9 @@ const BrokenReply kBrokenReplies[] = {
      [] {
        return LinkWithAttribute(IFLA_MTU, Bytes{1, 2});
      }},
-    {"IFLA_TXQLEN shorter than 32 bits", [] { return LinkWithAttribute(IFLA_TXQLEN, Bytes{1}); }},
+    {"IFLA_CARRIER_CHANGES shorter than 32 bits",
+     [] { return LinkWithAttribute(IFLA_CARRIER_CHANGES, Bytes{1}); }},
     {"IFLA_OPERSTATE empty", [] { return LinkWithAttribute(IFLA_OPERSTATE, Bytes{}); }},
-    {"IFLA_STATS64 too short for the counters",
-     [] { return LinkWithAttribute(IFLA_STATS64, Bytes(64, 0)); }},
-    {"IFLA_STATS too short for the counters",
-     [] {
-       return LinkWithAttribute(IFLA_STATS, Bytes(32, 0),
-                                TestLink{.stats64 = std::nullopt, .stats32 = std::nullopt});
-     }},
 };
 
 TEST(LinkReplyParser, BrokenRepliesFail) {
@@ -232,6 +227,17 @@ TEST(LinkReplyParser, BrokenRepliesFail) {
     SCOPED_TRACE(reply.what);
     std::vector<LinkAttributes> links;
     EXPECT_EQ(Parse(reply.build(), links), DatagramResult::kFailed);
+  }
+}
+
+TEST(LinkReplyParser, AnInterruptedDumpIsToldApartFromABrokenOne) {
+  for (const bool on_done : {false, true}) {
+    SCOPED_TRACE(on_done ? "flag on NLMSG_DONE" : "flag on a link");
+    Bytes b = GoodLink(kSeq, kPort, on_done ? NLM_F_MULTI : NLM_F_MULTI | NLM_F_DUMP_INTR);
+    AppendMessage(b, NLMSG_DONE, on_done ? NLM_F_MULTI | NLM_F_DUMP_INTR : NLM_F_MULTI, kSeq,
+                  kPort, BytesOf(0));
+    std::vector<LinkAttributes> links;
+    EXPECT_EQ(Parse(b, links), DatagramResult::kInterrupted);
   }
 }
 
@@ -273,53 +279,6 @@ TEST(LinkReplyParser, HardwareAddressKeepsAtMostEightBytes) {
   ASSERT_EQ(Parse(DumpDatagram(std::vector{link}, kSeq, kPort), links), DatagramResult::kDone);
   EXPECT_EQ(links[0].address_length, 20u);
   EXPECT_EQ(links[0].address[7], 0x07);
-}
-
-TEST(LinkReplyParser, SixtyFourBitCountersWinOverThirtyTwoInEitherOrder) {
-  for (const bool stats32_first : {false, true}) {
-    SCOPED_TRACE(stats32_first);
-    TestLink link{.stats32_first = stats32_first};
-    link.stats64->rx_bytes = 0x1'2345'6789ull;
-    link.stats64->tx_packets = 0xFFFF'FFFF'FFFF'FFFFull;
-    link.stats32->rx_bytes = 1;
-    link.stats32->tx_packets = 2;
-    std::vector<LinkAttributes> links;
-    ASSERT_EQ(Parse(DumpDatagram(std::vector{link}, kSeq, kPort), links), DatagramResult::kDone);
-    EXPECT_EQ(links[0].counters.rx_bytes, 0x1'2345'6789ull);
-    EXPECT_EQ(links[0].counters.tx_packets, 0xFFFF'FFFF'FFFF'FFFFull);
-  }
-}
-
-TEST(LinkReplyParser, ThirtyTwoBitCountersWhenNoSixtyFourBitOnes) {
-  TestLink link{.stats64 = std::nullopt};
-  link.stats32->rx_bytes = 4000000000u;
-  link.stats32->tx_dropped = 5;
-  link.stats32->multicast = 6;
-  link.stats32->rx_nohandler = 7;
-  std::vector<LinkAttributes> links;
-  ASSERT_EQ(Parse(DumpDatagram(std::vector{link}, kSeq, kPort), links), DatagramResult::kDone);
-  EXPECT_TRUE(links[0].has_counters);
-  EXPECT_EQ(links[0].counters.rx_bytes, 4000000000u);
-  EXPECT_EQ(links[0].counters.tx_dropped, 5u);
-  EXPECT_EQ(links[0].counters.multicast, 6u);
-  EXPECT_EQ(links[0].counters.rx_nohandler, 7u);
-}
-
-TEST(LinkReplyParser, OlderCounterSetsWithoutNoHandlerReadAsZero) {
-  // Kernels before rx_nohandler sent 23 fields; the counter is then simply not offered.
-  Bytes stats(23 * 8, 0);
-  const uint64_t rx_bytes = 99;
-  std::memcpy(stats.data() + 2 * 8, &rx_bytes, 8);
-  TestLink link{.stats64 = std::nullopt, .stats32 = std::nullopt};
-  Bytes body = LinkBody(link);
-  AppendAttribute(body, IFLA_STATS64, stats);
-  Bytes b;
-  AppendMessage(b, RTM_NEWLINK, NLM_F_MULTI, kSeq, kPort, body);
-  AppendDone(b, kSeq, kPort);
-  std::vector<LinkAttributes> links;
-  ASSERT_EQ(Parse(b, links), DatagramResult::kDone);
-  EXPECT_EQ(links[0].counters.rx_bytes, 99u);
-  EXPECT_EQ(links[0].counters.rx_nohandler, 0u);
 }
 
 TEST(LinkReplyParser, AliasOfFullLengthAndEmptyAlias) {

@@ -6,6 +6,7 @@
 #include <linux/if_arp.h>
 
 #include <string>
+#include <vector>
 
 namespace tidewatch::stats::netlink {
 namespace {
@@ -83,7 +84,7 @@ LinkAttributes Link(const std::string& name) {
 
 TEST(FillRow, CountersAreTheLowHalvesOfTheKernelCounters) {
   LinkAttributes link = Link("eth0");
-  LinkCounters& c = link.counters;
+  LinkCounters c;
   c.rx_bytes = 0x5'0000'0010ull;
   c.rx_packets = 0x1'0000'0005ull;  // the packet counter wrapped, multicast not yet
   c.multicast = 0x0'FFFF'FFFFull;
@@ -94,9 +95,9 @@ TEST(FillRow, CountersAreTheLowHalvesOfTheKernelCounters) {
   c.tx_packets = 6;
   c.tx_dropped = 7;
   c.tx_errors = 8;
-  link.tx_queue_length = 1000;
   IfRow row;
-  FillRow(link, LinkFacts{}, row);
+  row.dwOutQLen = 1000;  // a reused row
+  FillRow(link, c, LinkFacts{}, row);
   EXPECT_EQ(row.dwInOctets, 0x10u);
   EXPECT_EQ(row.dwInUcastPkts, 6u);  // (2^32 + 5) - (2^32 - 1)
   EXPECT_EQ(row.dwInNUcastPkts, 0xFFFFFFFFu);
@@ -108,7 +109,8 @@ TEST(FillRow, CountersAreTheLowHalvesOfTheKernelCounters) {
   EXPECT_EQ(row.dwOutNUcastPkts, 0u);
   EXPECT_EQ(row.dwOutDiscards, 7u);
   EXPECT_EQ(row.dwOutErrors, 8u);
-  EXPECT_EQ(row.dwOutQLen, 1000u);
+  // Not offered by the kernel: it tells the queue's capacity, not how full it is.
+  EXPECT_EQ(row.dwOutQLen, 0u);
   EXPECT_EQ(row.dwLastChange, 0u);
 }
 
@@ -121,7 +123,7 @@ TEST(FillRow, NamesDescriptionAndAddress) {
   IfRow row;
   row.wszName.fill(u'#');  // a reused row: everything must be overwritten
   row.bDescr.fill('#');
-  FillRow(link, LinkFacts{.wireless = true, .speed = 54'000'000}, row);
+  FillRow(link, LinkCounters{}, LinkFacts{.wireless = true, .speed = 54'000'000}, row);
   const std::u16string name(row.wszName.data(), row.wszName.size());
   EXPECT_EQ(name, u"v\u00E9th\uFFFD" + std::u16string(251, u'\0'));
   EXPECT_EQ(row.dwDescrLen, 6u);  // the name's bytes, not its characters
@@ -139,12 +141,64 @@ TEST(FillRow, NamesDescriptionAndAddress) {
   std::copy(alias.begin(), alias.end(), link.alias.begin());
   link.flags = 0;
   link.address_length = 0;
-  FillRow(link, LinkFacts{}, row);
+  FillRow(link, LinkCounters{}, LinkFacts{}, row);
   EXPECT_EQ(row.dwDescrLen, alias.size());
   EXPECT_EQ(std::string(row.bDescr.begin(), row.bDescr.begin() + row.dwDescrLen), alias);
   EXPECT_EQ(row.dwPhysAddrLen, 0u);
   EXPECT_EQ(row.dwAdminStatus, 2u);
   EXPECT_EQ(row.dwOperStatus, 0u);
+}
+
+TEST(FillRow, AnAllZeroAddressCountsOnlyWhereTheLinkTypeHasHardwareAddresses) {
+  struct Case {
+    const char* what;
+    uint16_t arp_type;
+    std::vector<uint8_t> address;
+    uint32_t expected_length;
+  };
+  const Case cases[] = {
+      {"loopback's six zero bytes", ARPHRD_LOOPBACK, {0, 0, 0, 0, 0, 0}, 0},
+      {"an ipip tunnel without a local address", ARPHRD_TUNNEL, {0, 0, 0, 0}, 0},
+      {"a sit tunnel without one", ARPHRD_SIT, {0, 0, 0, 0}, 0},
+      {"a gre tunnel with a local address", ARPHRD_IPGRE, {10, 0, 0, 1}, 4},
+      {"a tunnel address that is zero only in part", ARPHRD_TUNNEL, {0, 0, 0, 1}, 4},
+      {"an Ethernet link whose address is zero", ARPHRD_ETHER, {0, 0, 0, 0, 0, 0}, 6},
+      {"an Ethernet link", ARPHRD_ETHER, {0, 0x0C, 0x29, 0, 0, 0}, 6},
+      {"no address at all", ARPHRD_NONE, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkAttributes link = Link("x0");
+    link.arp_type = c.arp_type;
+    link.address_length = static_cast<uint32_t>(c.address.size());
+    std::copy(c.address.begin(), c.address.end(), link.address.begin());
+    IfRow row;
+    FillRow(link, LinkCounters{}, LinkFacts{}, row);
+    EXPECT_EQ(row.dwPhysAddrLen, c.expected_length);
+  }
+}
+
+TEST(CanHaveSpeed, EveryLinkThatIsUpWithACarrierWhateverItsType) {
+  struct Case {
+    uint16_t arp_type;
+    uint32_t flags;
+    bool expected;
+  };
+  const Case cases[] = {
+      {ARPHRD_ETHER, IFF_UP | IFF_RUNNING | IFF_LOWER_UP, true},
+      {ARPHRD_NONE, IFF_UP | IFF_RUNNING | IFF_LOWER_UP, true},  // tun: its driver has one
+      {ARPHRD_LOOPBACK, IFF_UP | IFF_RUNNING | IFF_LOWER_UP, true},
+      {ARPHRD_ETHER, IFF_UP, false},         // no carrier
+      {ARPHRD_ETHER, IFF_LOWER_UP, false},   // down
+      {ARPHRD_NONE, IFF_UP | IFF_RUNNING, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.arp_type << "/" << c.flags);
+    LinkAttributes link = Link("x0");
+    link.arp_type = c.arp_type;
+    link.flags = c.flags;
+    EXPECT_EQ(CanHaveSpeed(link), c.expected);
+  }
 }
 
 }  // namespace

@@ -9,26 +9,50 @@
 namespace tidewatch::stats::netlink::testing {
 namespace {
 
-const std::vector<TestLink>& Table() {
-  static const std::vector<TestLink> table = [] {
-    TestLink lo{.index = 1,
-                .arp_type = ARPHRD_LOOPBACK,
-                .flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING | IFF_LOWER_UP,
-                .name = "lo",
-                .address = Bytes(6, 0),
-                .mtu = 65536,
-                .oper_state = IF_OPER_UNKNOWN};
-    TestLink eth{.index = 2, .name = "eth0"};
-    eth.stats64->rx_bytes = 1000;
-    eth.stats64->tx_bytes = 2000;
-    TestLink wlan{.index = 3, .name = "wlan0", .alias = "Radio"};
-    return std::vector{lo, eth, wlan};
-  }();
-  return table;
+std::vector<TestLink> Table() {
+  TestLink lo{.index = 1,
+              .arp_type = ARPHRD_LOOPBACK,
+              .flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING | IFF_LOWER_UP,
+              .name = "lo",
+              .address = Bytes(6, 0),
+              .mtu = 65536,
+              .oper_state = IF_OPER_UNKNOWN};
+  TestLink eth{.index = 2, .name = "eth0"};
+  eth.stats64.rx_bytes = 1000;
+  eth.stats64.tx_bytes = 2000;
+  TestLink wlan{.index = 3, .name = "wlan0", .alias = "Radio"};
+  wlan.stats64.rx_bytes = 0x1'0000'0030ull;
+  return {lo, eth, wlan};
 }
 
-// The table in two datagrams, as the kernel splits larger dumps.
-void AppendGoodDump(ScriptedKernel& kernel) {
+std::string NameOf(const IfRow& row) {
+  std::string name;
+  for (char16_t unit : row.wszName) {
+    if (unit == 0) {
+      break;
+    }
+    name.push_back(static_cast<char>(unit));
+  }
+  return name;
+}
+
+// The rows must be the kernel's table, link for link, with each link's own counters.
+void ExpectTable(const IfTable& table, const std::vector<TestLink>& links) {
+  ASSERT_EQ(table.rows.size(), links.size());
+  for (size_t i = 0; i < links.size(); ++i) {
+    SCOPED_TRACE(*links[i].name);
+    EXPECT_EQ(table.rows[i].dwIndex, static_cast<uint32_t>(links[i].index));
+    EXPECT_EQ(NameOf(table.rows[i]), *links[i].name);
+    EXPECT_EQ(table.rows[i].dwMtu, links[i].mtu);
+    EXPECT_EQ(table.rows[i].dwInOctets, static_cast<uint32_t>(links[i].stats64.rx_bytes));
+    EXPECT_EQ(table.rows[i].dwOutOctets, static_cast<uint32_t>(links[i].stats64.tx_bytes));
+  }
+  EXPECT_FALSE(table.clock.has_value());
+}
+
+// The replies of a first read, scripted: the link dump in two datagrams, as the kernel splits
+// larger dumps, then the statistics dump.
+void AppendGoodRead(ScriptedKernel& kernel) {
   kernel.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
     Bytes b;
     AppendLink(b, Table()[0], seq, port);
@@ -41,26 +65,11 @@ void AppendGoodDump(ScriptedKernel& kernel) {
     AppendDone(b, seq, port);
     return b;
   }));
+  kernel.script.push_back(
+      Datagram([](uint32_t seq, uint32_t port) { return StatsDatagram(Table(), seq, port); }));
 }
 
-void ExpectFullTable(const IfTable& table) {
-  ASSERT_EQ(table.rows.size(), 3u);
-  EXPECT_EQ(table.rows[0].dwIndex, 1u);
-  EXPECT_EQ(table.rows[0].dwType, 24u);
-  EXPECT_EQ(table.rows[1].dwIndex, 2u);
-  EXPECT_EQ(table.rows[1].dwInOctets, 1000u);
-  EXPECT_EQ(table.rows[1].dwOutOctets, 2000u);
-  EXPECT_EQ(table.rows[2].dwIndex, 3u);
-  EXPECT_FALSE(table.clock.has_value());
-}
-
-struct Fault {
-  const char* what;
-  std::function<void(ScriptedKernel&)> script;  // what the first snapshot meets
-  SnapshotResult expected;
-};
-
-ReceiveStep FirstHalf() {
+ReceiveStep FirstLinks() {
   return Datagram([](uint32_t seq, uint32_t port) {
     Bytes b;
     AppendLink(b, Table()[0], seq, port);
@@ -68,55 +77,74 @@ ReceiveStep FirstHalf() {
   });
 }
 
+ReceiveStep AllLinks() {
+  return Datagram([](uint32_t seq, uint32_t port) { return DumpDatagram(Table(), seq, port); });
+}
+
+struct Fault {
+  const char* what;
+  std::function<void(ScriptedKernel&)> script;  // what the first snapshot meets
+  SnapshotResult expected;
+  const char* reason;  // LastFailure() after it
+};
+
 const Fault kFaults[] = {
-    {"recvmsg interrupted, then the dump",
+    {"recvmsg interrupted in both dumps",
      [](ScriptedKernel& k) {
-       k.script.push_back(Fail(EINTR));
-       AppendGoodDump(k);
-       k.script.insert(k.script.begin() + 2, Fail(EINTR));
+       AppendGoodRead(k);
+       k.script.insert(k.script.begin(), Fail(EINTR));
+       k.script.insert(k.script.begin() + 3, Fail(EINTR));
      },
-     SnapshotResult::kRows},
-    {"sendto interrupted twice, then the dump",
+     SnapshotResult::kRows, ""},
+    {"sendto interrupted twice",
      [](ScriptedKernel& k) {
        k.send_interruptions = 2;
-       AppendGoodDump(k);
+       AppendGoodRead(k);
      },
-     SnapshotResult::kRows},
-    {"ENOBUFS: the kernel dropped replies",
+     SnapshotResult::kRows, ""},
+    {"ENOBUFS in the link dump: the kernel dropped replies",
      [](ScriptedKernel& k) {
-       k.script.push_back(FirstHalf());
+       k.script.push_back(FirstLinks());
        k.script.push_back(Fail(ENOBUFS));
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "recvmsg: ENOBUFS"},
+    {"ENOBUFS in the statistics dump",
+     [](ScriptedKernel& k) {
+       k.script.push_back(AllLinks());
+       k.script.push_back(Fail(ENOBUFS));
+     },
+     SnapshotResult::kFailed, "recvmsg: ENOBUFS"},
     {"datagram larger than the buffer (MSG_TRUNC)",
      [](ScriptedKernel& k) {
-       ReceiveStep step = FirstHalf();
+       ReceiveStep step = FirstLinks();
        step.extra_flags = MSG_TRUNC;
        k.script.push_back(step);
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "recvmsg: datagram truncated"},
     {"nlmsg_len beyond the datagram",
      [](ScriptedKernel& k) {
-       k.script.push_back(FirstHalf());
+       k.script.push_back(FirstLinks());
        k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-         Bytes b = DumpDatagram(std::span(Table()).subspan(1), seq, port);
+         const std::vector<TestLink> links = Table();
+         Bytes b = DumpDatagram(std::span(links).subspan(1), seq, port);
          b.resize(b.size() / 2);
          return b;
        }));
      },
-     SnapshotResult::kFailed},
-    {"NLM_F_DUMP_INTR in the second datagram",
+     SnapshotResult::kFailed, "malformed reply"},
+    {"a statistics message without counters",
      [](ScriptedKernel& k) {
-       k.script.push_back(FirstHalf());
+       k.script.push_back(AllLinks());
        k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
          Bytes b;
-         AppendLink(b, Table()[1], seq, port, NLM_F_MULTI | NLM_F_DUMP_INTR);
-         AppendLink(b, Table()[2], seq, port, NLM_F_MULTI | NLM_F_DUMP_INTR);
+         if_stats_msg header{};
+         header.ifindex = 1;
+         AppendMessage(b, RTM_NEWSTATS, NLM_F_MULTI, seq, port, BytesOf(header));
          AppendDone(b, seq, port);
          return b;
        }));
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "malformed reply"},
     {"NLMSG_ERROR reply",
      [](ScriptedKernel& k) {
        k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
@@ -127,39 +155,43 @@ const Fault kFaults[] = {
          return b;
        }));
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "error reply: ENOMEM"},
     {"reply to another sequence number",
      [](ScriptedKernel& k) {
        k.script.push_back(Datagram(
            [](uint32_t seq, uint32_t port) { return DumpDatagram(Table(), seq - 1, port); }));
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "reply to another request"},
     {"reply to another port",
      [](ScriptedKernel& k) {
        k.script.push_back(Datagram(
            [](uint32_t seq, uint32_t port) { return DumpDatagram(Table(), seq, port + 1); }));
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "reply to another request"},
     {"datagram from a process, not the kernel",
      [](ScriptedKernel& k) {
-       AppendGoodDump(k);
-       k.script[0].sender_port = 31337;
+       AppendGoodRead(k);
+       k.script[2].sender_port = 31337;
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "recvmsg: datagram not from the kernel"},
     {"sender address of the wrong length",
      [](ScriptedKernel& k) {
-       AppendGoodDump(k);
+       AppendGoodRead(k);
        k.script[1].sender_length = 0;
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "recvmsg: datagram not from the kernel"},
     {"no NLMSG_DONE, then end of stream",
      [](ScriptedKernel& k) {
-       k.script.push_back(FirstHalf());
+       k.script.push_back(FirstLinks());
        k.script.push_back(ReceiveStep{.end_of_stream = true});
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "recvmsg: end of stream"},
     {"no NLMSG_DONE, then the receive timeout",
-     [](ScriptedKernel& k) { k.script.push_back(FirstHalf()); }, SnapshotResult::kFailed},
+     [](ScriptedKernel& k) {
+       k.script.push_back(FirstLinks());
+       k.script.push_back(Fail(EAGAIN));
+     },
+     SnapshotResult::kFailed, "recvmsg: EAGAIN"},
     {"NLMSG_DONE reporting a failed dump",
      [](ScriptedKernel& k) {
        k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
@@ -169,102 +201,327 @@ const Fault kFaults[] = {
          return b;
        }));
      },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "dump ended with an error: EMSGSIZE"},
+    {"every link dump interrupted",
+     [](ScriptedKernel& k) {
+       for (int i = 0; i < NetlinkTableSource::kAttempts; ++i) {
+         k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
+           Bytes b;
+           AppendLink(b, Table()[0], seq, port, NLM_F_MULTI | NLM_F_DUMP_INTR);
+           AppendDone(b, seq, port);
+           return b;
+         }));
+       }
+     },
+     SnapshotResult::kFailed, "dump interrupted"},
     {"request sent only in part", [](ScriptedKernel& k) { k.send_short = true; },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "sendto: request sent in part"},
     {"socket refused for lack of descriptors", [](ScriptedKernel& k) { k.socket_error = EMFILE; },
-     SnapshotResult::kFailed},
+     SnapshotResult::kFailed, "socket: EMFILE"},
     {"no rtnetlink: EAFNOSUPPORT", [](ScriptedKernel& k) { k.socket_error = EAFNOSUPPORT; },
-     SnapshotResult::kNotSupported},
+     SnapshotResult::kNotSupported, "socket: EAFNOSUPPORT"},
     {"no rtnetlink: EPROTONOSUPPORT", [](ScriptedKernel& k) { k.socket_error = EPROTONOSUPPORT; },
-     SnapshotResult::kNotSupported},
+     SnapshotResult::kNotSupported, "socket: EPROTONOSUPPORT"},
 };
 
-TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndTheNextSnapshotWorks) {
+TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndItsReasonAndTheNextSnapshotWorks) {
   for (const Fault& fault : kFaults) {
     SCOPED_TRACE(fault.what);
     ScriptedKernel kernel;
+    kernel.links = Table();
     NetlinkTableSource source(kernel);
     IfTable table;
     table.rows.resize(5);  // left over from an earlier snapshot
     fault.script(kernel);
     const SnapshotResult result = source.Snapshot(table);
     EXPECT_EQ(result, fault.expected);
+    EXPECT_EQ(source.LastFailure(), fault.reason);
     if (result == SnapshotResult::kRows) {
-      ExpectFullTable(table);
+      ExpectTable(table, Table());
       continue;
     }
     EXPECT_TRUE(table.rows.empty());
-    // A failed dump leaves no socket with stale replies behind.
-    EXPECT_EQ(kernel.open_fds.count(ScriptedKernel::kFirstNetlinkFd), 0u);
+    // A failed read leaves no socket with stale replies behind.
+    EXPECT_TRUE(kernel.open_fds.empty());
 
     kernel.script.clear();
     kernel.socket_error = 0;
     kernel.send_short = false;
-    AppendGoodDump(kernel);
     ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
-    ExpectFullTable(table);
+    ExpectTable(table, Table());
+    EXPECT_EQ(source.LastFailure(), "");
   }
 }
 
-TEST(NetlinkTableSource, KeepsItsSocketBetweenGoodSnapshots) {
+TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
   ScriptedKernel kernel;
+  kernel.links = Table();
   {
     NetlinkTableSource source(kernel);
     IfTable table;
     uint32_t previous_sequence = 0;
     for (int i = 0; i < 3; ++i) {
-      AppendGoodDump(kernel);
+      kernel.links[1].stats64.rx_bytes += 100;  // traffic between the reads
       ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
-      ExpectFullTable(table);
+      ExpectTable(table, kernel.links);
       EXPECT_GT(kernel.last_sequence, previous_sequence);
       previous_sequence = kernel.last_sequence;
     }
-    EXPECT_EQ(kernel.netlink_sockets_opened, 1);
+    EXPECT_EQ(kernel.requests,
+              (std::vector<uint16_t>{RTM_GETLINK, RTM_GETSTATS, RTM_GETSTATS, RTM_GETSTATS}));
+    EXPECT_EQ(kernel.netlink_sockets_opened, 2);  // requests, notifications
+    EXPECT_TRUE(kernel.notifications_open());
   }
   EXPECT_TRUE(kernel.open_fds.empty());  // the source closes what it opened
 }
 
-TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
+TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump) {
   ScriptedKernel kernel;
+  kernel.links = Table();
   NetlinkTableSource source(kernel);
   IfTable table;
-  AppendGoodDump(kernel);
+  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+
+  struct Change {
+    const char* what;
+    std::function<void(std::vector<TestLink>&, std::deque<ReceiveStep>&)> make;
+  };
+  const Change changes[] = {
+      {"renamed",
+       [](auto& links, auto& queue) {
+         links[1].name = "uplink";
+         queue.push_back(NotificationStep(RTM_NEWLINK, links[1]));
+       }},
+      {"MTU, address and state changed, twice in a row",
+       [](auto& links, auto& queue) {
+         links[2].mtu = 9000;
+         queue.push_back(NotificationStep(RTM_NEWLINK, links[2]));
+         links[2].address = {2, 0, 0, 0, 0, 9};
+         links[2].flags = IFF_BROADCAST;
+         queue.push_back(NotificationStep(RTM_NEWLINK, links[2]));
+       }},
+      {"added",
+       [](auto& links, auto& queue) {
+         links.push_back(TestLink{.index = 9, .name = "veth9"});
+         queue.push_back(NotificationStep(RTM_NEWLINK, links.back()));
+       }},
+      {"deleted",
+       [](auto& links, auto& queue) {
+         queue.push_back(NotificationStep(RTM_DELLINK, links[0]));
+         links.erase(links.begin());
+       }},
+      {"per-protocol news, which leave the link as it is",
+       [](auto& links, auto& queue) {
+         TestLink inet6 = links[0];
+         inet6.family = AF_INET6;
+         inet6.mtu = 1280;
+         queue.push_back(NotificationStep(RTM_NEWLINK, inet6));
+         TestLink bridge_port = links[1];
+         bridge_port.family = AF_BRIDGE;
+         queue.push_back(NotificationStep(RTM_DELLINK, bridge_port));
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.make(kernel.links, kernel.notifications);
+    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    ExpectTable(table, kernel.links);
+  }
+  EXPECT_EQ(kernel.requests_of(RTM_GETLINK), 1);
+  EXPECT_EQ(source.link_dumps(), 1u);
+  EXPECT_EQ(table.rows[1].dwPhysAddrLen, 6u);
+  EXPECT_EQ(table.rows[1].bPhysAddr[5], 9u);
+  EXPECT_EQ(table.rows[1].dwAdminStatus, 2u);
+}
+
+// What makes the source fill its cache afresh, and that the table is right afterwards.
+struct Doubt {
+  const char* what;
+  std::function<void(ScriptedKernel&)> make;
+};
+
+const Doubt kDoubts[] = {
+    {"ENOBUFS on the notification socket: notifications were lost",
+     [](ScriptedKernel& k) {
+       k.links[1].name = "eth1";  // its notification among those lost
+       k.notifications.push_back(Fail(ENOBUFS));
+     }},
+    {"a link added without a notification",
+     [](ScriptedKernel& k) { k.links.push_back(TestLink{.index = 12, .name = "ghost"}); }},
+    {"a link deleted without a notification", [](ScriptedKernel& k) { k.links.pop_back(); }},
+    {"a link replaced by another of as many rows",
+     [](ScriptedKernel& k) { k.links.back() = TestLink{.index = 13, .name = "other"}; }},
+    {"a notification that names the link only (a wireless event)",
+     [](ScriptedKernel& k) {
+       k.links[2].mtu = 1400;
+       TestLink event = k.links[2];
+       event.full = false;
+       k.notifications.push_back(NotificationStep(RTM_NEWLINK, event));
+     }},
+    {"a truncated notification",
+     [](ScriptedKernel& k) {
+       k.links[2].mtu = 1400;
+       ReceiveStep step = NotificationStep(RTM_NEWLINK, k.links[2]);
+       step.extra_flags = MSG_TRUNC;
+       k.notifications.push_back(step);
+     }},
+    {"a malformed notification",
+     [](ScriptedKernel& k) {
+       k.notifications.push_back(Datagram([](uint32_t, uint32_t) { return Bytes{1, 2, 3}; }));
+     }},
+};
+
+TEST(NetlinkTableSource, ADoubtfulCacheIsFilledAfreshAndTheReadStillSucceeds) {
+  for (const Doubt& doubt : kDoubts) {
+    SCOPED_TRACE(doubt.what);
+    ScriptedKernel kernel;
+    kernel.links = Table();
+    NetlinkTableSource source(kernel);
+    IfTable table;
+    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    doubt.make(kernel);
+    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    ExpectTable(table, kernel.links);
+    EXPECT_EQ(source.link_dumps(), 2u);
+    EXPECT_TRUE(kernel.notifications_open());
+  }
+}
+
+// Changes that land between the statistics dump and the notifications read after it, with
+// the notification the kernel sends for each.
+struct Race {
+  const char* what;
+  std::function<void(std::vector<TestLink>&, std::deque<ReceiveStep>&)> make;
+};
+
+const Race kRaces[] = {
+    {"a link added",
+     [](auto& links, auto& queue) {
+       links.push_back(TestLink{.index = 20, .name = "new0"});
+       links.back().stats64.rx_bytes = 77;
+       queue.push_back(NotificationStep(RTM_NEWLINK, links.back()));
+     }},
+    {"a link deleted",
+     [](auto& links, auto& queue) {
+       queue.push_back(NotificationStep(RTM_DELLINK, links[1]));
+       links.erase(links.begin() + 1);
+     }},
+    {"a link renamed",
+     [](auto& links, auto& queue) {
+       links[2].name = "wlan-renamed";
+       queue.push_back(NotificationStep(RTM_NEWLINK, links[2]));
+     }},
+};
+
+TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
+  for (const bool first_read : {true, false}) {
+    for (const Race& race : kRaces) {
+      SCOPED_TRACE(race.what);
+      SCOPED_TRACE(first_read ? "during the first read" : "during a later read");
+      ScriptedKernel kernel;
+      kernel.links = Table();
+      NetlinkTableSource source(kernel);
+      IfTable table;
+      if (!first_read) {
+        ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+      }
+      bool changed = false;
+      kernel.on_request = [&](uint16_t type) {
+        // The statistics dump is answered with the new table; its notification is read after.
+        if (type == RTM_GETSTATS && !changed) {
+          changed = true;
+          race.make(kernel.links, kernel.notifications);
+        }
+      };
+      ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+      ExpectTable(table, kernel.links);
+      EXPECT_EQ(source.link_dumps(), 1u);
+      EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), first_read ? 2 : 3);
+    }
+  }
+}
+
+TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgain) {
+  for (const uint16_t interrupted : {RTM_GETLINK, RTM_GETSTATS}) {
+    SCOPED_TRACE(interrupted);
+    ScriptedKernel kernel;
+    kernel.links = Table();
+    NetlinkTableSource source(kernel);
+    IfTable table;
+    bool done = false;
+    kernel.on_request = [&](uint16_t type) {
+      if (type != interrupted || done) {
+        return;
+      }
+      done = true;
+      kernel.script.push_back(Datagram([type](uint32_t seq, uint32_t port) {
+        Bytes b;
+        if (type == RTM_GETLINK) {
+          AppendLink(b, Table()[0], seq, port, NLM_F_MULTI | NLM_F_DUMP_INTR);
+        } else {
+          AppendStats(b, Table()[0], seq, port, NLM_F_MULTI | NLM_F_DUMP_INTR);
+        }
+        AppendDone(b, seq, port);
+        return b;
+      }));
+    };
+    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    ExpectTable(table, Table());
+    EXPECT_EQ(kernel.requests_of(interrupted), 2);
+  }
+}
+
+TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  NetlinkTableSource source(kernel);
+  IfTable table;
+  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  kernel.on_request = [&](uint16_t type) {
+    if (type == RTM_GETSTATS) {
+      kernel.links[1].mtu += 1;
+      kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, kernel.links[1]));
+    }
+  };
+  EXPECT_EQ(source.Snapshot(table), SnapshotResult::kFailed);
+  EXPECT_TRUE(table.rows.empty());
+  EXPECT_EQ(source.LastFailure(), "links changed while the counters were read");
+  EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), 1 + NetlinkTableSource::kAttempts);
+
+  kernel.on_request = nullptr;
+  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ExpectTable(table, kernel.links);
+}
+
+TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  NetlinkTableSource source(kernel);
+  IfTable table;
   ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
   const size_t first_capacity = kernel.last_receive_capacity;
   EXPECT_GE(first_capacity, 32u * 1024);
 
-  // One link whose message does not fit the buffer.
-  TestLink huge{.index = 4, .name = "big", .address = Bytes(first_capacity, 1)};
-  huge.address.resize(60000);  // still fits one attribute
-  const auto dump = [huge](uint32_t seq, uint32_t port) {
-    std::vector<TestLink> links = Table();
-    links.push_back(huge);
-    std::vector<TestLink> padded;
-    Bytes b = DumpDatagram(links, seq, port);
-    for (int i = 0; i < 2; ++i) {  // more than the first buffer in one datagram
-      AppendLink(
-          b,
-          TestLink{.index = 10 + i, .name = "pad" + std::to_string(i), .address = Bytes(30000, 2)},
-          seq, port);
-    }
-    return b;
-  };
-  kernel.script.push_back(Datagram(dump));
+  // A link whose message does not fit the buffer.
+  kernel.links.push_back(TestLink{.index = 4, .name = "big", .address = Bytes(60000, 1)});
+  kernel.links.push_back(TestLink{.index = 5, .name = "pad", .address = Bytes(30000, 2)});
+  kernel.notifications.push_back(Fail(ENOBUFS));
   EXPECT_EQ(source.Snapshot(table), SnapshotResult::kFailed);
+  EXPECT_EQ(source.LastFailure(), "recvmsg: datagram truncated");
   EXPECT_TRUE(table.rows.empty());
-  AppendGoodDump(kernel);
   ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
   EXPECT_GT(kernel.last_receive_capacity, first_capacity);
+  ExpectTable(table, kernel.links);
 }
 
 TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
   ScriptedKernel kernel;
-  kernel.speeds = {{"eth0", 1000}, {"fast0", 10000}, {"nocar0", 100}, {"unk0", SPEED_UNKNOWN}};
+  kernel.speeds = {{"eth0", 1000}, {"fast0", 10000}, {"nocar0", 100}, {"unk0", SPEED_UNKNOWN},
+                   {"tun0", 10}};
   kernel.wireless_paths = {"/sys/class/net/wlan0/wireless"};
   kernel.files = {{"/sys/class/net/wlp2s0/uevent", "INTERFACE=wlp2s0\nDEVTYPE=wlan\nIFINDEX=6\n"},
                   {"/sys/class/net/eth0/uevent", "INTERFACE=eth0\nIFINDEX=2\n"}};
-  const std::vector<TestLink> links = {
+  kernel.links = {
       TestLink{.index = 1,
                .arp_type = ARPHRD_LOOPBACK,
                .flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP,
@@ -275,34 +532,30 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
       TestLink{.index = 5, .name = "wlan0"},
       TestLink{.index = 6, .name = "wlp2s0"},
       TestLink{.index = 7, .name = "unk0"},
-      TestLink{.index = 8, .arp_type = ARPHRD_NONE, .name = "tun0"},
+      TestLink{.index = 8, .arp_type = ARPHRD_NONE, .name = "tun0", .address = {}},
   };
   NetlinkTableSource source(kernel);
   IfTable table;
-  const auto dump = [&links](uint32_t seq, uint32_t port) {
-    return DumpDatagram(links, seq, port);
-  };
-  kernel.script.push_back(Datagram(dump));
   ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
-  ASSERT_EQ(table.rows.size(), links.size());
+  ASSERT_EQ(table.rows.size(), kernel.links.size());
   struct Expected {
     uint32_t type;
     uint32_t speed;
   };
-  const Expected expected[] = {
-      {24, 0}, {6, 1'000'000'000}, {6, 4'294'967'295}, {6, 0}, {71, 0}, {71, 0}, {6, 0}, {131, 0}};
-  for (size_t i = 0; i < links.size(); ++i) {
-    SCOPED_TRACE(*links[i].name);
+  const Expected expected[] = {{24, 0},           {6, 1'000'000'000}, {6, 4'294'967'295},
+                               {6, 0},            {71, 0},            {71, 0},
+                               {6, 0},            {131, 10'000'000}};
+  for (size_t i = 0; i < kernel.links.size(); ++i) {
+    SCOPED_TRACE(*kernel.links[i].name);
     EXPECT_EQ(table.rows[i].dwType, expected[i].type);
     EXPECT_EQ(table.rows[i].dwSpeed, expected[i].speed);
   }
-  // Only Ethernet-typed links with carrier were asked: eth0, fast0, wlan0, wlp2s0, unk0.
-  EXPECT_EQ(source.details().speed_queries(), 5u);
+  // Every link up with a carrier was asked, whatever its type: all but nocar0.
+  EXPECT_EQ(source.details().speed_queries(), 7u);
 
   // The next snapshot asks nothing again.
   const int ioctls = kernel.ioctl_calls;
   const int lookups = kernel.path_lookups;
-  kernel.script.push_back(Datagram(dump));
   ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
   EXPECT_EQ(kernel.ioctl_calls, ioctls);
   EXPECT_EQ(kernel.path_lookups, lookups);
@@ -357,6 +610,33 @@ TEST(LinkDetails, SpeedIsAskedAgainWhenTheLinkChangesOrTheAnswerAges) {
   link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
   EXPECT_EQ(lookup(), 2'500'000'000u);
   EXPECT_EQ(details.speed_queries(), queries + 1);
+}
+
+TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
+  ScriptedKernel kernel;  // no speeds: every driver answers EOPNOTSUPP
+  LinkDetails details(kernel);
+  LinkAttributes link;
+  link.index = 3;
+  link.arp_type = ARPHRD_NONE;
+  link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+  link.name_length = 4;
+  std::copy_n("ifb0", 4, link.name.begin());
+  auto at = LinkDetails::Clock::time_point{};
+  const auto lookup = [&] {
+    details.BeginSnapshot(at);
+    const uint32_t speed = details.Lookup(link).speed;
+    details.EndSnapshot();
+    return speed;
+  };
+  EXPECT_EQ(lookup(), 0u);
+  at += 10 * LinkDetails::kSpeedLifetime;
+  EXPECT_EQ(lookup(), 0u);
+  EXPECT_EQ(details.speed_queries(), 1u);  // a driver without speeds does not grow one
+
+  link.carrier_changes += 2;  // the link changed: asked again
+  kernel.speeds["ifb0"] = 10;
+  EXPECT_EQ(lookup(), 10'000'000u);
+  EXPECT_EQ(details.speed_queries(), 2u);
 }
 
 TEST(LinkDetails, WirelessLookupOncePerIndexAndName) {

@@ -1,11 +1,15 @@
-// A stand-in for the kernel behind the source's system-call seam. Each recvmsg takes the next
-// step of a script; steps build their datagram from the sequence number and port id of the
-// request actually sent, so that a script can answer correctly or wrongly on purpose.
+// A stand-in for the kernel behind the source's system-call seam. It holds a link table and
+// answers each dump request from it (a link dump or a statistics dump, in one datagram), unless
+// the test has scripted the replies: then each recvmsg on the request socket takes the next
+// step of the script, built from the sequence number and port id of the request actually sent,
+// so that a script can answer correctly or wrongly on purpose. The notification socket (the one
+// bound to multicast groups) has a queue of its own.
 #pragma once
 
 #include <linux/ethtool.h>
 #include <linux/if.h>
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sockios.h>
 
 #include <algorithm>
@@ -14,8 +18,10 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "link_reply_builder.h"
 #include "stats/linux/system_calls.h"
@@ -40,13 +46,24 @@ inline ReceiveStep Datagram(std::function<Bytes(uint32_t, uint32_t)> build) {
   return ReceiveStep{.datagram = std::move(build)};
 }
 
+// A notification as the kernel multicasts it.
+inline ReceiveStep NotificationStep(uint16_t type, const TestLink& link) {
+  return Datagram([type, link](uint32_t, uint32_t) { return Notification(type, link); });
+}
+
 class ScriptedKernel final : public SystemCalls {
  public:
   static constexpr int kFirstNetlinkFd = 100;
   static constexpr int kIoctlFd = 50;
   static constexpr uint32_t kFirstPort = 4242;
 
-  std::deque<ReceiveStep> script;
+  std::vector<TestLink> links;    // the table the dumps are answered from
+  std::deque<ReceiveStep> script;  // replies of the request socket, when not from `links`
+  std::deque<ReceiveStep> notifications;
+  // Runs as a dump request arrives, before it is answered: a change made here happens between
+  // the dumps of one read.
+  std::function<void(uint16_t request_type)> on_request;
+
   int socket_error = 0;        // errno for the next netlink socket() calls
   int send_interruptions = 0;  // sendto fails with EINTR this many times
   bool send_short = false;
@@ -57,13 +74,26 @@ class ScriptedKernel final : public SystemCalls {
 
   int netlink_sockets_opened = 0;
   std::set<int> open_fds;
+  std::vector<uint16_t> requests;  // the type of every dump request, in order
   int ioctl_calls = 0;
   int path_lookups = 0;
-  size_t last_receive_capacity = 0;
+  size_t last_receive_capacity = 0;  // of the request socket
   uint32_t last_sequence = 0;
 
-  uint32_t current_port() const {
-    return kFirstPort + static_cast<uint32_t>(netlink_sockets_opened);
+  // The table as a link dump or a statistics dump answers it.
+  ReceiveStep TableReply(uint16_t request_type) {
+    return Datagram([this, request_type](uint32_t seq, uint32_t port) {
+      return request_type == RTM_GETSTATS ? StatsDatagram(links, seq, port)
+                                          : DumpDatagram(links, seq, port);
+    });
+  }
+
+  bool notifications_open() const {
+    return std::any_of(open_fds.begin(), open_fds.end(),
+                       [this](int fd) { return notification_fds_.count(fd) != 0; });
+  }
+  int requests_of(uint16_t type) const {
+    return static_cast<int>(std::count(requests.begin(), requests.end(), type));
   }
 
   int Socket(int domain, int, int) override {
@@ -80,11 +110,18 @@ class ScriptedKernel final : public SystemCalls {
     return fd;
   }
   int SetSockOpt(int, int, int, const void*, socklen_t) override { return 0; }
-  int Bind(int, const sockaddr*, socklen_t) override { return 0; }
-  int GetSockName(int, sockaddr* address, socklen_t* length) override {
+  int Bind(int fd, const sockaddr* address, socklen_t) override {
+    sockaddr_nl local;
+    std::memcpy(&local, address, sizeof local);
+    if (local.nl_groups != 0) {
+      notification_fds_.insert(fd);
+    }
+    return 0;
+  }
+  int GetSockName(int fd, sockaddr* address, socklen_t* length) override {
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
-    local.nl_pid = current_port();
+    local.nl_pid = PortOf(fd);
     std::memcpy(address, &local, std::min<size_t>(*length, sizeof local));
     *length = sizeof local;
     return 0;
@@ -98,36 +135,65 @@ class ScriptedKernel final : public SystemCalls {
     nlmsghdr header;
     std::memcpy(&header, data, sizeof header);
     last_sequence = header.nlmsg_seq;
+    requests.push_back(header.nlmsg_type);
+    if (on_request) {
+      on_request(header.nlmsg_type);
+    }
+    if (script.empty()) {
+      pending_ = TableReply(header.nlmsg_type);
+    }
     return send_short ? static_cast<ssize_t>(size / 2) : static_cast<ssize_t>(size);
   }
-  ssize_t RecvMsg(int, msghdr* message, int) override {
-    last_receive_capacity = message->msg_iov[0].iov_len;
-    if (script.empty()) {
-      errno = EAGAIN;  // the receive timeout
+  ssize_t RecvMsg(int fd, msghdr* message, int flags) override {
+    std::optional<ReceiveStep> step;
+    if (notification_fds_.count(fd) == 0) {
+      last_receive_capacity = message->msg_iov[0].iov_len;
+    }
+    if (notification_fds_.count(fd) != 0) {
+      if (!(flags & MSG_DONTWAIT)) {
+        errno = EINVAL;  // the source must never wait for a notification
+        return -1;
+      }
+      if (!notifications.empty()) {
+        step = std::move(notifications.front());
+        notifications.pop_front();
+      }
+    } else if (pending_) {
+      step = std::move(pending_);
+      pending_.reset();
+    } else if (!script.empty()) {
+      step = std::move(script.front());
+      script.pop_front();
+    }
+    if (!step) {
+      errno = EAGAIN;  // nothing queued, or the receive timeout
       return -1;
     }
-    ReceiveStep step = std::move(script.front());
-    script.pop_front();
-    if (step.error != 0) {
-      errno = step.error;
+    if (step->error != 0) {
+      errno = step->error;
       return -1;
     }
-    if (step.end_of_stream) {
+    if (step->end_of_stream) {
       return 0;
     }
-    const Bytes bytes = step.datagram(last_sequence, current_port());
+    const Bytes bytes = step->datagram(last_sequence, PortOf(fd));
     const size_t copied = std::min(bytes.size(), message->msg_iov[0].iov_len);
     std::memcpy(message->msg_iov[0].iov_base, bytes.data(), copied);
     sockaddr_nl sender{};
     sender.nl_family = AF_NETLINK;
-    sender.nl_pid = step.sender_port;
+    sender.nl_pid = step->sender_port;
     std::memcpy(message->msg_name, &sender, sizeof sender);
-    message->msg_namelen = step.sender_length;
-    message->msg_flags = step.extra_flags | (copied < bytes.size() ? MSG_TRUNC : 0);
+    message->msg_namelen = step->sender_length;
+    message->msg_flags = step->extra_flags | (copied < bytes.size() ? MSG_TRUNC : 0);
     return static_cast<ssize_t>(copied);
   }
   int Close(int fd) override {
     open_fds.erase(fd);
+    if (notification_fds_.erase(fd) != 0) {
+      notifications.clear();  // a closed socket's queue goes with it
+    } else {
+      pending_.reset();
+    }
     return 0;
   }
   int Ioctl(int, unsigned long request, void* argument) override {
@@ -174,6 +240,12 @@ class ScriptedKernel final : public SystemCalls {
     std::memcpy(buffer, file->second.data(), size);
     return static_cast<ssize_t>(size);
   }
+
+  static uint32_t PortOf(int fd) { return kFirstPort + static_cast<uint32_t>(fd); }
+
+ private:
+  std::set<int> notification_fds_;
+  std::optional<ReceiveStep> pending_;  // the answer from the table to the last request
 };
 
 }  // namespace tidewatch::stats::netlink::testing

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "stats/table_buffer.h"
@@ -67,9 +68,11 @@ TEST(ReadIfTable, SizeQueryThenTableIntoBufferOfExactlyThatSize) {
   fake.table = BuildIfTableBuffer(expected);
   std::vector<uint8_t> buffer;
   std::vector<IfRow> rows{MakeRow(99)};  // a previous snapshot's rows are replaced
+  std::string failure = "GetIfTable: 122";  // a previous snapshot's failure is forgotten
 
-  ASSERT_EQ(ReadIfTable(fake.AsCall(), buffer, rows), SnapshotResult::kRows);
+  ASSERT_EQ(ReadIfTable(fake.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
 
+  EXPECT_EQ(failure, "");
   ASSERT_EQ(fake.calls.size(), 2u);
   EXPECT_FALSE(fake.calls[0].withBuffer);
   EXPECT_EQ(fake.calls[0].sizeIn, 0u);
@@ -94,19 +97,21 @@ TEST(ReadIfTable, EarlyEnds) {
     std::optional<uint32_t> dataResult;
     SnapshotResult expected;
     size_t expectedCalls;
+    const char* expectedFailure;
   };
   const Case cases[] = {
       {"not supported", kErrorNotSupported, std::nullopt, std::nullopt,
-       SnapshotResult::kNotSupported, 1},
+       SnapshotResult::kNotSupported, 1, "GetIfTable: 50"},
       {"not supported even with a size", kErrorNotSupported, 864u, std::nullopt,
-       SnapshotResult::kNotSupported, 1},
+       SnapshotResult::kNotSupported, 1, "GetIfTable: 50"},
       {"no size, no buffer to pass", kErrorInsufficientBuffer, 0u, std::nullopt,
-       SnapshotResult::kFailed, 1},
-      {"no size though the query succeeded", 0, 0u, std::nullopt, SnapshotResult::kFailed, 1},
+       SnapshotResult::kFailed, 1, "GetIfTable size query gave no size: 122"},
+      {"no size though the query succeeded", 0, 0u, std::nullopt, SnapshotResult::kFailed, 1,
+       "GetIfTable size query gave no size: 0"},
       {"data call fails, no retry", kErrorInsufficientBuffer, std::nullopt,
-       kErrorInsufficientBuffer, SnapshotResult::kFailed, 2},
+       kErrorInsufficientBuffer, SnapshotResult::kFailed, 2, "GetIfTable: 122"},
       {"data call fails otherwise", kErrorInsufficientBuffer, std::nullopt, 87u,
-       SnapshotResult::kFailed, 2},
+       SnapshotResult::kFailed, 2, "GetIfTable: 87"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,10 +122,12 @@ TEST(ReadIfTable, EarlyEnds) {
     fake.dataResult = c.dataResult;
     std::vector<uint8_t> buffer;
     std::vector<IfRow> rows{MakeRow(5)};
+    std::string failure;
 
-    EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows), c.expected);
+    EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows, failure), c.expected);
     EXPECT_EQ(fake.calls.size(), c.expectedCalls);
     EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(failure, c.expectedFailure);
   }
 }
 
@@ -130,21 +137,24 @@ TEST(ReadIfTable, TableThatGrewBetweenTheCallsFailsAndTheNextReadStartsOver) {
   fake.reportedSize = static_cast<uint32_t>(kIfTableHeaderSize + kIfRowSize);  // one row short
   std::vector<uint8_t> buffer;
   std::vector<IfRow> rows;
+  std::string failure;
 
-  EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows), SnapshotResult::kFailed);
+  EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows, failure), SnapshotResult::kFailed);
   EXPECT_EQ(fake.calls.size(), 2u);
+  EXPECT_EQ(failure, "GetIfTable: 122");
 
   fake.reportedSize.reset();
-  EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows), SnapshotResult::kRows);
+  EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
   EXPECT_EQ(rows.size(), 2u);
 }
 
 TEST(ReadIfTable, ReusedBufferIsReadOnlyUpToTheCurrentSize) {
   std::vector<uint8_t> buffer;
   std::vector<IfRow> rows;
+  std::string failure;
   FakeGetIfTable large;
   large.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(1), MakeRow(2), MakeRow(3)});
-  ASSERT_EQ(ReadIfTable(large.AsCall(), buffer, rows), SnapshotResult::kRows);
+  ASSERT_EQ(ReadIfTable(large.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
   ASSERT_EQ(rows.size(), 3u);
 
   // A one-row table whose count claims three: the stale rows of the larger table still lie in
@@ -153,11 +163,11 @@ TEST(ReadIfTable, ReusedBufferIsReadOnlyUpToTheCurrentSize) {
   small.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(9)});
   const uint32_t claimedCount = 3;
   std::memcpy(small.table.data(), &claimedCount, sizeof claimedCount);
-  ASSERT_EQ(ReadIfTable(small.AsCall(), buffer, rows), SnapshotResult::kRows);
+  ASSERT_EQ(ReadIfTable(small.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].dwIndex, 9u);
 
-  ASSERT_EQ(ReadIfTable(large.AsCall(), buffer, rows), SnapshotResult::kRows);
+  ASSERT_EQ(ReadIfTable(large.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
   EXPECT_EQ(rows.size(), 3u);
 }
 

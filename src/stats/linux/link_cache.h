@@ -1,0 +1,38 @@
+// The attributes of every link, as the last link dump and the link notifications since then
+// describe them, by ifindex. Counters are not kept: each read asks for them afresh.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+
+#include "stats/linux/link_reply_parser.h"
+#include "stats/linux/stats_reply_parser.h"
+
+namespace tidewatch::stats::netlink {
+
+class LinkCache {
+ public:
+  // Forgets every link and takes `links` instead.
+  void Replace(std::span<const LinkAttributes> links);
+  // Takes the new attributes of one link; returns whether anything changed.
+  bool Update(const LinkAttributes& link);
+  // Returns whether the link was known.
+  bool Remove(uint32_t index);
+  void Clear() { entries_.clear(); }
+
+  // Whether `rows` holds exactly one row for every cached link and none for any other.
+  bool Matches(std::span<const LinkCounters> rows);
+  const LinkAttributes* Find(uint32_t index) const;
+  size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    LinkAttributes attributes;
+    uint64_t matched_round = 0;  // the last Matches() that found this link's row
+  };
+  std::unordered_map<uint32_t, Entry> entries_;
+  uint64_t round_ = 0;
+};
+
+}  // namespace tidewatch::stats::netlink

@@ -1,0 +1,38 @@
+// Parser of the kernel's replies to an RTM_GETSTATS dump that asks for IFLA_STATS_LINK_64
+// only: one RTM_NEWSTATS message per link with its 64-bit counters. Plain bytes, every length
+// checked, as for the link messages.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "stats/linux/netlink_datagram.h"
+
+namespace tidewatch::stats::netlink {
+
+// The counters of one link (struct rtnl_link_stats64) that the table uses.
+struct LinkCounters {
+  uint32_t index = 0;
+  uint64_t rx_packets = 0;
+  uint64_t tx_packets = 0;
+  uint64_t rx_bytes = 0;
+  uint64_t tx_bytes = 0;
+  uint64_t rx_errors = 0;
+  uint64_t tx_errors = 0;
+  uint64_t rx_dropped = 0;
+  uint64_t tx_dropped = 0;
+  uint64_t multicast = 0;
+  uint64_t rx_nohandler = 0;  // 0 where the kernel does not count it
+};
+
+// Parses the body of one RTM_NEWSTATS message. False when it is malformed or carries no
+// 64-bit link counters.
+bool ParseStatsMessage(std::span<const uint8_t> body, LinkCounters& counters);
+
+// Parses one datagram of the reply to a statistics dump, appending a LinkCounters per link.
+// On anything but kMore and kDone, `rows` may hold a part of the table.
+DatagramResult ParseStatsDatagram(std::span<const uint8_t> datagram, const ReplyTo& reply_to,
+                                  std::vector<LinkCounters>& rows, ReadFailure& failure);
+
+}  // namespace tidewatch::stats::netlink

@@ -1,0 +1,138 @@
+#include "stats/linux/stats_reply_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "link_reply_builder.h"
+
+namespace tidewatch::stats::netlink::testing {
+namespace {
+
+constexpr uint32_t kSeq = 11;
+constexpr uint32_t kPort = 4343;
+
+DatagramResult Parse(const Bytes& datagram, std::vector<LinkCounters>& rows) {
+  ReadFailure failure;
+  return ParseStatsDatagram(datagram, ReplyTo{kSeq, kPort}, rows, failure);
+}
+
+TEST(StatsReplyParser, ReadsTheCountersOfEveryLinkInOrder) {
+  TestLink lo{.index = 1};
+  lo.stats64.rx_bytes = 0x1'2345'6789ull;
+  lo.stats64.tx_bytes = 0xFFFF'FFFF'FFFF'FFFFull;
+  lo.stats64.rx_packets = 10;
+  lo.stats64.tx_packets = 11;
+  lo.stats64.rx_errors = 12;
+  lo.stats64.tx_errors = 13;
+  lo.stats64.rx_dropped = 14;
+  lo.stats64.tx_dropped = 15;
+  lo.stats64.multicast = 16;
+  lo.stats64.rx_nohandler = 17;
+  TestLink eth{.index = 7};
+  eth.stats64.rx_bytes = 5;
+  std::vector<LinkCounters> rows;
+  ASSERT_EQ(Parse(StatsDatagram(std::vector{lo, eth}, kSeq, kPort), rows), DatagramResult::kDone);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].index, 1u);
+  EXPECT_EQ(rows[0].rx_bytes, 0x1'2345'6789ull);
+  EXPECT_EQ(rows[0].tx_bytes, 0xFFFF'FFFF'FFFF'FFFFull);
+  EXPECT_EQ(rows[0].rx_packets, 10u);
+  EXPECT_EQ(rows[0].tx_packets, 11u);
+  EXPECT_EQ(rows[0].rx_errors, 12u);
+  EXPECT_EQ(rows[0].tx_errors, 13u);
+  EXPECT_EQ(rows[0].rx_dropped, 14u);
+  EXPECT_EQ(rows[0].tx_dropped, 15u);
+  EXPECT_EQ(rows[0].multicast, 16u);
+  EXPECT_EQ(rows[0].rx_nohandler, 17u);
+  EXPECT_EQ(rows[1].index, 7u);
+  EXPECT_EQ(rows[1].rx_bytes, 5u);
+}
+
+Bytes StatsMessage(const Bytes& body) {
+  Bytes b;
+  AppendMessage(b, RTM_NEWSTATS, NLM_F_MULTI, kSeq, kPort, body);
+  AppendDone(b, kSeq, kPort);
+  return b;
+}
+
+Bytes HeaderOf(uint32_t index) {
+  if_stats_msg header{};
+  header.ifindex = index;
+  return BytesOf(header);
+}
+
+TEST(StatsReplyParser, OlderCounterSetsWithoutNoHandlerReadAsZeroAndOtherAttributesAreSkipped) {
+  // Kernels before rx_nohandler sent 23 fields; the counter is then simply not offered.
+  Bytes stats(23 * 8, 0);
+  const uint64_t rx_bytes = 99;
+  std::memcpy(stats.data() + 2 * 8, &rx_bytes, 8);
+  Bytes body = HeaderOf(3);
+  AppendAttribute(body, IFLA_STATS_LINK_XSTATS, Bytes{1, 2, 3, 4});
+  AppendAttribute(body, IFLA_STATS_LINK_64, stats);
+  std::vector<LinkCounters> rows;
+  ASSERT_EQ(Parse(StatsMessage(body), rows), DatagramResult::kDone);
+  EXPECT_EQ(rows[0].rx_bytes, 99u);
+  EXPECT_EQ(rows[0].rx_nohandler, 0u);
+}
+
+TEST(StatsReplyParser, BrokenRepliesFail) {
+  struct Case {
+    const char* what;
+    std::function<Bytes()> build;
+  };
+  const Case cases[] = {
+      {"no counters at all", [] { return StatsMessage(HeaderOf(3)); }},
+      {"counters too short",
+       [] {
+         Bytes body = HeaderOf(3);
+         AppendAttribute(body, IFLA_STATS_LINK_64, Bytes(8 * 8, 0));
+         return StatsMessage(body);
+       }},
+      {"if_stats_msg cut short", [] { return StatsMessage(Bytes(6, 0)); }},
+      {"no link index",
+       [] {
+         Bytes body = HeaderOf(0);
+         AppendAttribute(body, IFLA_STATS_LINK_64, BytesOf(rtnl_link_stats64{}));
+         return StatsMessage(body);
+       }},
+      {"attribute beyond its message",
+       [] {
+         Bytes body = HeaderOf(3);
+         AppendAttribute(body, IFLA_STATS_LINK_64, BytesOf(rtnl_link_stats64{}));
+         const uint16_t too_long = 0x7FFF;
+         std::memcpy(body.data() + sizeof(if_stats_msg), &too_long, sizeof too_long);
+         return StatsMessage(body);
+       }},
+      {"a link message in a statistics dump",
+       [] {
+         Bytes b;
+         AppendLink(b, TestLink{}, kSeq, kPort);
+         AppendDone(b, kSeq, kPort);
+         return b;
+       }},
+      {"reply to another request",
+       [] { return StatsDatagram(std::vector{TestLink{}}, kSeq + 1, kPort); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<LinkCounters> rows;
+    EXPECT_EQ(Parse(c.build(), rows), DatagramResult::kFailed);
+  }
+}
+
+TEST(StatsReplyParser, EveryCutOfAGoodDatagramEndsAtABoundaryOrFails) {
+  const std::vector<TestLink> table = {TestLink{.index = 1}, TestLink{.index = 2}};
+  const Bytes good = StatsDatagram(table, kSeq, kPort);
+  const size_t message = NLMSG_ALIGN(NLMSG_LENGTH(StatsBody(table[0]).size()));
+  for (size_t size = 1; size < good.size(); ++size) {
+    SCOPED_TRACE(size);
+    std::vector<LinkCounters> rows;
+    const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    const bool boundary = size == message || size == 2 * message;
+    EXPECT_EQ(Parse(cut, rows), boundary ? DatagramResult::kMore : DatagramResult::kFailed);
+  }
+}
+
+}  // namespace
+}  // namespace tidewatch::stats::netlink::testing
