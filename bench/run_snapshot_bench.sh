@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the snapshot benchmark on tables of 1, 10, 100 and 1000 interfaces, each built in a
+# Runs the snapshot benchmark on tables of 1, 10, 100, 1000 and 4000 interfaces, each built in a
 # fresh network namespace: loopback plus veth pairs that are up (so every one has a carrier and
 # a speed to ask for), and one ifb link when the count is even.
 # Usage: bench/run_snapshot_bench.sh [path/to/snapshot_bench] [counts...]
@@ -7,7 +7,7 @@ set -euo pipefail
 bench="${1:-$(dirname "$0")/../build/bench/snapshot_bench}"
 shift || true
 counts=("$@")
-[ ${#counts[@]} -eq 0 ] && counts=(1 10 100 1000)
+[ ${#counts[@]} -eq 0 ] && counts=(1 10 100 1000 4000)
 [ "$(id -u)" -eq 0 ] || { echo "needs root for ip netns" >&2; exit 1; }
 
 ns=""

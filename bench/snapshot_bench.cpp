@@ -1,14 +1,19 @@
-// Cost of one snapshot of the interface table, next to the bare rtnetlink link dump it is
-// built on, measured on whatever table the current network namespace holds. The dumps are
+// Cost of one snapshot of the interface table, next to the bare rtnetlink dumps it could be
+// built on, measured on whatever table the current network namespace holds. Everything is
 // taken in the same run and interleaved in batches, so that the ratios compare like with like.
 //
-//   bare dump    send RTM_GETLINK, receive until NLMSG_DONE, look at nothing else
-//   libmnl dump  the same through libmnl, which also validates every message
-//   source       NetlinkTableSource::Snapshot: dump, parse, rows, speeds and wireless checks
-//   CIpHelper    Interfaces() and both totals: the above plus records and collection
-//   cold         the first CIpHelper read of a new reader (socket, ethtool and sysfs caches
-//                empty)
+//   bare dump     send RTM_GETLINK, receive until NLMSG_DONE, look at nothing else
+//   libmnl dump   the same through libmnl, which also validates every message
+//   no-stats dump the bare RTM_GETLINK dump with RTEXT_FILTER_SKIP_STATS: the links without
+//                 their counters
+//   stats dump    a bare RTM_GETSTATS dump of the 64-bit link counters only
+//   source        NetlinkTableSource::Snapshot: the counters dump, notifications, rows, speeds
+//                 and wireless checks
+//   CIpHelper     Interfaces() and both totals: the above plus records and collection
+//   cold          the first CIpHelper read of a new reader (sockets, link cache, ethtool and
+//                 sysfs caches empty)
 #include <libmnl/libmnl.h>
+#include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
@@ -32,9 +37,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using tidewatch::stats::CIpHelper;
 
+enum class DumpKind { kFullLinks, kLinksWithoutStats, kStats };
+
 class BareDump {
  public:
-  BareDump() : buffer_(64 * 1024) {
+  explicit BareDump(DumpKind kind) : kind_(kind), buffer_(64 * 1024) {
     fd_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     const int size = 256 * 1024;  // as the source asks for
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -51,16 +58,34 @@ class BareDump {
   size_t Run() {
     struct {
       nlmsghdr header;
-      ifinfomsg info;
+      union {
+        ifinfomsg info;
+        if_stats_msg stats;
+      } body;
+      rtattr mask_header;
+      uint32_t mask;
     } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETLINK;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.header.nlmsg_seq = ++sequence_;
-    request.info.ifi_family = AF_UNSPEC;
+    if (kind_ == DumpKind::kStats) {
+      request.header.nlmsg_type = RTM_GETSTATS;
+      request.header.nlmsg_len = NLMSG_LENGTH(sizeof(if_stats_msg));
+      request.body.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+    } else {
+      request.header.nlmsg_type = RTM_GETLINK;
+      request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+      request.body.info.ifi_family = AF_UNSPEC;
+      if (kind_ == DumpKind::kLinksWithoutStats) {
+        request.header.nlmsg_len = sizeof request;
+        request.mask_header.rta_len = RTA_LENGTH(sizeof request.mask);
+        request.mask_header.rta_type = IFLA_EXT_MASK;
+        request.mask = RTEXT_FILTER_SKIP_STATS;
+      }
+    }
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    sendto(fd_, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+    sendto(fd_, &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
+           sizeof kernel);
     size_t total = 0;
     for (;;) {
       const ssize_t got = recv(fd_, buffer_.data(), buffer_.size(), 0);
@@ -88,6 +113,7 @@ class BareDump {
   }
 
  private:
+  DumpKind kind_;
   int fd_ = -1;
   uint32_t sequence_ = 0;
   std::vector<uint8_t> buffer_;
@@ -153,7 +179,9 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main() {
-  BareDump bare;
+  BareDump bare(DumpKind::kFullLinks);
+  BareDump no_stats(DumpKind::kLinksWithoutStats);
+  BareDump stats(DumpKind::kStats);
   MnlDump mnl;
   tidewatch::stats::netlink::NetlinkTableSource source;
   tidewatch::stats::IfTable table;
@@ -168,13 +196,15 @@ int main() {
   const std::function<void()> measured[] = {
       [&] { sink = sink + bare.Run(); },
       [&] { sink = sink + mnl.Run(); },
+      [&] { sink = sink + no_stats.Run(); },
+      [&] { sink = sink + stats.Run(); },
       [&] { sink = sink + (source.Snapshot(table) == tidewatch::stats::SnapshotResult::kRows); },
       [&] {
         sink = sink + static_cast<size_t>(helper.Interfaces()->Count());
         sink = sink + static_cast<size_t>(helper.BytesReceived() + helper.BytesSent());
       },
   };
-  constexpr int kKinds = 4;
+  constexpr int kKinds = 6;
   const int runs =
       static_cast<int>(std::clamp<size_t>(20000 / std::max<size_t>(rows, 1), 20, 2000));
   constexpr int kBatches = 15;
@@ -189,18 +219,21 @@ int main() {
   }
   const double bare_us = Median(times[0]);
   const double mnl_us = Median(times[1]);
-  const double source_us = Median(times[2]);
-  const double helper_us = Median(times[3]);
+  const double no_stats_us = Median(times[2]);
+  const double stats_us = Median(times[3]);
+  const double source_us = Median(times[4]);
+  const double helper_us = Median(times[5]);
   rows = table.rows.size();
   std::printf(
-      "rows=%zu  bare dump %.1f us (%.2f us/row)  libmnl %.1f us (x%.2f)  source %.1f us "
-      "(x%.2f)  CIpHelper %.1f us (x%.2f)  cold CIpHelper %.0f us  [%d runs x %d batches, "
-      "median]\n",
+      "rows=%zu  bare dump %.1f us (%.2f us/row)  libmnl %.1f us (x%.2f)  no-stats dump %.1f us "
+      "(x%.2f)  stats dump %.1f us (x%.2f)  source %.1f us (x%.2f)  CIpHelper %.1f us (x%.2f, "
+      "x%.2f of the stats dump)  cold CIpHelper %.0f us  [%d runs x %d batches, median]\n",
       rows, bare_us, bare_us / static_cast<double>(std::max<size_t>(rows, 1)), mnl_us,
-      mnl_us / bare_us, source_us, source_us / bare_us, helper_us, helper_us / bare_us, cold, runs,
+      mnl_us / bare_us, no_stats_us, no_stats_us / bare_us, stats_us, stats_us / bare_us, source_us,
+      source_us / bare_us, helper_us, helper_us / bare_us, helper_us / stats_us, cold, runs,
       kBatches);
-  std::printf("speed queries by the source: %llu over %d snapshots\n",
+  std::printf("speed queries by the source: %llu, link dumps: %llu, over %d snapshots\n",
               static_cast<unsigned long long>(source.details().speed_queries()),
-              kBatches * runs + runs / 4 + 1);
+              static_cast<unsigned long long>(source.link_dumps()), kBatches * runs + runs / 4 + 1);
   return sink == 0 ? 1 : 0;
 }

@@ -1,8 +1,9 @@
-// Arbitrary bytes as the kernel's replies to a link dump. The input is a sequence of
-// datagrams, each a 16-bit little-endian length and that many bytes; each datagram's first
-// byte picks how it arrives (from the kernel or not, truncated or not). They go through the
-// whole source behind its system-call seam, and each one also straight into the parser. A
-// reply is never trusted: no read outside the input, no crash, no partial table.
+// Arbitrary bytes as the kernel's replies to the source's dumps and as its link notifications.
+// The input is a sequence of datagrams, each a 16-bit little-endian length and that many bytes;
+// each datagram's first byte picks how it arrives (from the kernel or not, truncated or not, on
+// the notification socket or the request socket). They go through the whole source behind its
+// system-call seam, and each one also straight into the parsers. A reply is never trusted: no
+// read outside the input, no crash, no partial table.
 #include <linux/netlink.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "stats/linux/link_reply_parser.h"
 #include "stats/linux/link_row.h"
 #include "stats/linux/netlink_table_source.h"
+#include "stats/linux/stats_reply_parser.h"
 
 namespace {
 
@@ -29,10 +31,19 @@ class FuzzedKernel final : public SystemCalls {
  public:
   std::vector<std::span<const uint8_t>> datagrams;
   size_t next = 0;
+  int sockets = 0;
+  int notification_fd = -1;
 
-  int Socket(int, int, int) override { return 3; }
+  int Socket(int, int, int) override { return 3 + sockets++; }
   int SetSockOpt(int, int, int, const void*, socklen_t) override { return 0; }
-  int Bind(int, const sockaddr*, socklen_t) override { return 0; }
+  int Bind(int fd, const sockaddr* address, socklen_t) override {
+    sockaddr_nl local;
+    std::memcpy(&local, address, sizeof local);
+    if (local.nl_groups != 0) {
+      notification_fd = fd;
+    }
+    return 0;
+  }
   int GetSockName(int, sockaddr* address, socklen_t* length) override {
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
@@ -44,8 +55,15 @@ class FuzzedKernel final : public SystemCalls {
   ssize_t SendTo(int, const void*, size_t size, int, const sockaddr*, socklen_t) override {
     return static_cast<ssize_t>(size);
   }
-  ssize_t RecvMsg(int, msghdr* message, int) override {
+  ssize_t RecvMsg(int fd, msghdr* message, int) override {
     if (next >= datagrams.size()) {
+      errno = EAGAIN;
+      return -1;
+    }
+    const uint8_t next_how = datagrams[next].empty() ? 0 : datagrams[next][0];
+    // Bit 0x08 marks a notification: the notification socket sees nothing queued until the
+    // next datagram is one.
+    if (fd == notification_fd && !(next_how & 0x08)) {
       errno = EAGAIN;
       return -1;
     }
@@ -93,30 +111,44 @@ std::vector<std::span<const uint8_t>> SplitDatagrams(const uint8_t* data, size_t
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::span<const uint8_t>> datagrams = SplitDatagrams(data, size);
 
-  // The parser alone, datagram by datagram, and every link it accepts made into a row.
+  // The parsers alone, datagram by datagram, and every link they accept made into a row.
   std::vector<LinkAttributes> links;
-  IfRow row;
+  std::vector<LinkCounters> counters;
+  ReadFailure failure;
   for (std::span<const uint8_t> datagram : datagrams) {
     if (!datagram.empty()) {
       datagram = datagram.subspan(1);
     }
-    if (ParseLinkDatagram(datagram, 1, kPort, links) != DatagramResult::kMore) {
+    ParseStatsDatagram(datagram, ReplyTo{1, kPort}, counters, failure);
+    LinkAttributes notified;
+    ForEachMessage(
+        datagram, nullptr,
+        [&](uint16_t, std::span<const uint8_t> body) {
+          LinkMessageFamily(body);
+          return ParseLinkMessage(body, notified);
+        },
+        failure);
+    if (ParseLinkDatagram(datagram, ReplyTo{1, kPort}, links, failure) != DatagramResult::kMore) {
       break;
     }
   }
+  IfRow row;
   for (const LinkAttributes& link : links) {
-    FillRow(link, LinkFacts{}, row);
+    FillRow(link, counters.empty() ? LinkCounters{} : counters.front(), LinkFacts{}, row);
   }
 
-  // The whole source: two snapshots over the same replies (the second meets what the first
-  // left), each either a complete table or nothing.
+  // The whole source: three snapshots over the same replies (each meets what the one before
+  // left), each either a complete table or nothing, and a failure always with its reason.
   FuzzedKernel kernel;
   kernel.datagrams = datagrams;
   NetlinkTableSource source(kernel);
   IfTable table;
-  for (int snapshot = 0; snapshot < 2; ++snapshot) {
+  for (int snapshot = 0; snapshot < 3; ++snapshot) {
     const SnapshotResult result = source.Snapshot(table);
     if (result != SnapshotResult::kRows && !table.rows.empty()) {
+      __builtin_trap();
+    }
+    if (result == SnapshotResult::kFailed && source.LastFailure().empty()) {
       __builtin_trap();
     }
   }

@@ -79,10 +79,10 @@ LinkFacts LinkDetails::Lookup(const LinkAttributes& link) {
     return facts;
   }
   const uint32_t flags = link.flags & kSpeedRelevantFlags;
-  const bool still_valid =
-      entry.has_speed && entry.speed_flags == flags && entry.speed_oper_state == link.oper_state &&
-      entry.speed_carrier_changes == link.carrier_changes &&
-      (!entry.speed_supported || now_ < entry.speed_expiry);
+  const bool still_valid = entry.has_speed && entry.speed_flags == flags &&
+                           entry.speed_oper_state == link.oper_state &&
+                           entry.speed_carrier_changes == link.carrier_changes &&
+                           (!entry.speed_supported || now_ < entry.speed_expiry);
   if (!still_valid) {
     const SpeedAnswer answer = QuerySpeed(link, entry.speed);
     entry.has_speed = answer != SpeedAnswer::kNone;

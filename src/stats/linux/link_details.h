@@ -50,7 +50,7 @@ class LinkDetails {
     uint8_t name_length = 0;
     std::array<uint8_t, LinkAttributes::kMaxName> name{};
     bool wireless = false;
-    bool has_speed = false;  // whether `speed` answers for the state below
+    bool has_speed = false;        // whether `speed` answers for the state below
     bool speed_supported = false;  // false: the driver has no speed to tell
     uint32_t speed = 0;
     uint32_t speed_flags = 0;

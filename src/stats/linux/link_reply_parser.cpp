@@ -103,11 +103,10 @@ bool ParseLinkMessage(std::span<const uint8_t> body, LinkAttributes& link) {
   link.arp_type = info.ifi_type;
   link.flags = info.ifi_flags;
   link.oper_state = IF_OPER_UNKNOWN;
-  const bool read = ForEachAttribute(
-      body.subspan(std::min(body.size(), NLMSG_ALIGN(sizeof info))),
-      [&link](uint16_t type, std::span<const uint8_t> payload) {
-        return ReadAttribute(type, payload, link);
-      });
+  const bool read = ForEachAttribute(body.subspan(std::min(body.size(), NLMSG_ALIGN(sizeof info))),
+                                     [&link](uint16_t type, std::span<const uint8_t> payload) {
+                                       return ReadAttribute(type, payload, link);
+                                     });
   // Every link the kernel reports has a name; a message without one is not a link table.
   return read && link.name_length > 0;
 }

@@ -36,8 +36,14 @@ T ReadScalar(const uint8_t* bytes) {
   return value;
 }
 
-// Calls `read(type, payload)` for each rtnetlink attribute in `attributes`; false at the first one that
-// is cut short or that `read` refuses.
+// The errno of a status word the kernel fills in as -errno; 0 for anything else.
+inline int ErrnoOfStatus(int status) {
+  constexpr int kHighestErrno = 4095;
+  return status < 0 && status >= -kHighestErrno ? -status : 0;
+}
+
+// Calls `read(type, payload)` for each rtnetlink attribute in `attributes`; false at the first one
+// that is cut short or that `read` refuses.
 template <typename Reader>
 bool ForEachAttribute(std::span<const uint8_t> attributes, Reader&& read) {
   std::span<const uint8_t> rest = attributes;
@@ -102,12 +108,13 @@ DatagramResult ForEachMessage(std::span<const uint8_t> datagram, const ReplyTo* 
         }
         // The kernel reports a dump that failed part-way in the status word of NLMSG_DONE.
         if (body.size() >= sizeof(int) && ReadScalar<int>(body.data()) != 0) {
-          return fail("dump ended with an error", -ReadScalar<int>(body.data()));
+          return fail("dump ended with an error", ErrnoOfStatus(ReadScalar<int>(body.data())));
         }
         return rest.empty() ? DatagramResult::kDone : fail("message after NLMSG_DONE");
       }
       case NLMSG_ERROR:
-        return fail("error reply", body.size() >= sizeof(int) ? -ReadScalar<int>(body.data()) : 0);
+        return fail("error reply",
+                    body.size() >= sizeof(int) ? ErrnoOfStatus(ReadScalar<int>(body.data())) : 0);
       case NLMSG_OVERRUN:
         return fail("NLMSG_OVERRUN");
       default:

@@ -171,16 +171,15 @@ bool NetlinkTableSource::ApplyNotifications() {
     if (received == ReceiveResult::kNone) {
       break;
     }
-    const bool usable =
-        received == ReceiveResult::kDatagram &&
-        ForEachMessage(
-            datagram, nullptr,
-            [&](uint16_t type, std::span<const uint8_t> body) {
-              const Applied applied = ApplyNotification(type, body);
-              changed = changed || applied == Applied::kChanged;
-              return applied != Applied::kRejected;
-            },
-            failure) == DatagramResult::kMore;
+    const bool usable = received == ReceiveResult::kDatagram &&
+                        ForEachMessage(
+                            datagram, nullptr,
+                            [&](uint16_t type, std::span<const uint8_t> body) {
+                              const Applied applied = ApplyNotification(type, body);
+                              changed = changed || applied == Applied::kChanged;
+                              return applied != Applied::kRejected;
+                            },
+                            failure) == DatagramResult::kMore;
     if (!usable) {
       // Lost or unreadable notifications: the cache can no longer be trusted. A new socket
       // starts with an empty queue, and the link dump that follows it fills the cache afresh.
@@ -191,8 +190,8 @@ bool NetlinkTableSource::ApplyNotifications() {
   return changed;
 }
 
-NetlinkTableSource::Applied NetlinkTableSource::ApplyNotification(
-    uint16_t type, std::span<const uint8_t> body) {
+NetlinkTableSource::Applied NetlinkTableSource::ApplyNotification(uint16_t type,
+                                                                  std::span<const uint8_t> body) {
   if (type != RTM_NEWLINK && type != RTM_DELLINK) {
     return Applied::kRejected;
   }

@@ -44,15 +44,15 @@ bool ParseStatsMessage(std::span<const uint8_t> body, LinkCounters& counters) {
   counters = LinkCounters{};
   counters.index = ReadScalar<if_stats_msg>(body.data()).ifindex;
   bool has_counters = false;
-  const bool read = ForEachAttribute(
-      body.subspan(std::min(body.size(), NLMSG_ALIGN(sizeof(if_stats_msg)))),
-      [&](uint16_t type, std::span<const uint8_t> payload) {
-        if (type != IFLA_STATS_LINK_64) {
-          return true;
-        }
-        has_counters = ReadCounters(payload, counters);
-        return has_counters;
-      });
+  const bool read =
+      ForEachAttribute(body.subspan(std::min(body.size(), NLMSG_ALIGN(sizeof(if_stats_msg)))),
+                       [&](uint16_t type, std::span<const uint8_t> payload) {
+                         if (type != IFLA_STATS_LINK_64) {
+                           return true;
+                         }
+                         has_counters = ReadCounters(payload, counters);
+                         return has_counters;
+                       });
   return read && has_counters && counters.index != 0;
 }
 

@@ -79,8 +79,8 @@ struct TestLink {
   uint32_t tx_queue_length = 1000;
   uint8_t oper_state = IF_OPER_UP;
   uint32_t carrier_changes = 1;
-  uint8_t family = AF_UNSPEC;  // AF_INET6 or AF_BRIDGE for per-protocol notifications
-  bool full = true;            // false: only the name, as in a wireless event
+  uint8_t family = AF_UNSPEC;   // AF_INET6 or AF_BRIDGE for per-protocol notifications
+  bool full = true;             // false: only the name, as in a wireless event
   rtnl_link_stats64 stats64{};  // for the statistics dump
 };
 
@@ -141,8 +141,7 @@ inline void AppendStats(Bytes& out, const TestLink& link, uint32_t sequence, uin
   AppendMessage(out, RTM_NEWSTATS, flags, sequence, port_id, StatsBody(link));
 }
 
-inline Bytes StatsDatagram(std::span<const TestLink> links, uint32_t sequence,
-                           uint32_t port_id) {
+inline Bytes StatsDatagram(std::span<const TestLink> links, uint32_t sequence, uint32_t port_id) {
   Bytes out;
   for (const TestLink& link : links) {
     AppendStats(out, link, sequence, port_id);

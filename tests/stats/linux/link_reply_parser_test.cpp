@@ -166,6 +166,12 @@ const BrokenReply kBrokenReplies[] = {
        AppendDone(b, kSeq, kPort, -EMSGSIZE);
        return b;
      }},
+    {"NLMSG_DONE with a status that is no errno",
+     [] {
+       Bytes b = GoodLink();
+       AppendDone(b, kSeq, kPort, INT32_MIN);
+       return b;
+     }},
     {"a message after NLMSG_DONE",
      [] {
        Bytes b = WithDone(GoodLink());
@@ -234,8 +240,8 @@ TEST(LinkReplyParser, AnInterruptedDumpIsToldApartFromABrokenOne) {
   for (const bool on_done : {false, true}) {
     SCOPED_TRACE(on_done ? "flag on NLMSG_DONE" : "flag on a link");
     Bytes b = GoodLink(kSeq, kPort, on_done ? NLM_F_MULTI : NLM_F_MULTI | NLM_F_DUMP_INTR);
-    AppendMessage(b, NLMSG_DONE, on_done ? NLM_F_MULTI | NLM_F_DUMP_INTR : NLM_F_MULTI, kSeq,
-                  kPort, BytesOf(0));
+    AppendMessage(b, NLMSG_DONE, on_done ? NLM_F_MULTI | NLM_F_DUMP_INTR : NLM_F_MULTI, kSeq, kPort,
+                  BytesOf(0));
     std::vector<LinkAttributes> links;
     EXPECT_EQ(Parse(b, links), DatagramResult::kInterrupted);
   }

@@ -188,8 +188,8 @@ TEST(CanHaveSpeed, EveryLinkThatIsUpWithACarrierWhateverItsType) {
       {ARPHRD_ETHER, IFF_UP | IFF_RUNNING | IFF_LOWER_UP, true},
       {ARPHRD_NONE, IFF_UP | IFF_RUNNING | IFF_LOWER_UP, true},  // tun: its driver has one
       {ARPHRD_LOOPBACK, IFF_UP | IFF_RUNNING | IFF_LOWER_UP, true},
-      {ARPHRD_ETHER, IFF_UP, false},         // no carrier
-      {ARPHRD_ETHER, IFF_LOWER_UP, false},   // down
+      {ARPHRD_ETHER, IFF_UP, false},        // no carrier
+      {ARPHRD_ETHER, IFF_LOWER_UP, false},  // down
       {ARPHRD_NONE, IFF_UP | IFF_RUNNING, false},
   };
   for (const Case& c : cases) {

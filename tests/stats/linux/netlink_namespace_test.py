@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Checks tidewatch-ifdump against the kernel's own view of a known link table.
+"""Checks tidewatch-ifdump against the kernel's own view of known link tables.
 
-Builds a network namespace with loopback, veth pairs, ifb links (one table of several hundred),
-chosen MTUs, hardware addresses, aliases and names, some links up and some down; sends known
-traffic over loopback and a veth pair; then compares every record and both totals with
-`ip -s -s -j -d link`, read just before and just after the dump. Counters must lie between the
-two readings, and equal them where they did not move.
+Builds network namespaces with tables of 1, 10, 300 and 1000 links: loopback alone; then
+loopback, veth pairs, ifb links, a bridge and a tun link with chosen MTUs, hardware addresses,
+aliases and names, some links up and some down; then the same with ifb links added up to the
+size. In each it sends known traffic over loopback and a veth pair, then compares every record
+and both totals with `ip -s -s -j -d link`, read just before and just after the dump. Counters
+must lie between the two readings, and equal them where they did not move. The program runs
+under the C locale: names and descriptions must not depend on it.
+
+Also checks that a read the kernel refuses gives the failure's reason and exit status 1.
 
 Usage: netlink_namespace_test.py IFDUMP. Exits 77 (skipped) when it cannot make a namespace.
 """
@@ -13,6 +17,7 @@ Usage: netlink_namespace_test.py IFDUMP. Exits 77 (skipped) when it cannot make 
 import ctypes
 import fcntl
 import os
+import platform
 import signal
 import socket
 import struct
@@ -24,7 +29,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "pylib"))
 from tidewatch_testing import (SKIP, Namespace, address_text, kernel_links,  # noqa: E402
                                parse_ifdump, signed32, why_no_namespaces)
 
-BULK_LINKS = 300
+TABLE_SIZES = [1, 10, 300, 1000]
 ALIAS_255 = "A" * 200 + "-longest-alias-the-kernel-takes-" + "z" * 23
 
 # Records as the program prints them: 22 properties in declaration order.
@@ -45,9 +50,12 @@ def run(*args, **kwargs):
 # ---------------------------------------------------------------- outside the namespace
 
 
-def build_table(ns):
+def build_table(ns, size):
+    """Loopback, then the varied links (10 in all), then ifb links up to `size`."""
     ip = ["ip", "-n", ns]
     run(*ip, "link", "set", "lo", "up")
+    if size == 1:
+        return
     # A veth pair with both ends up carries the test traffic and has a speed.
     run(*ip, "link", "add", "va", "mtu", "1400", "address", "02:00:00:00:0a:01",
         "type", "veth", "peer", "name", "vb", "mtu", "1400", "address", "02:00:00:00:0b:02")
@@ -59,17 +67,16 @@ def build_table(ns):
         "type", "veth", "peer", "name", "vd")
     run(*ip, "link", "set", "vc", "up")
     run(*ip, "link", "add", "ifb-up", "mtu", "9000", "address", "0a:0b:0c:0d:0e:0f", "type", "ifb")
+    run(*ip, "link", "set", "ifb-up", "alias", ALIAS_255)
     run(*ip, "link", "set", "ifb-up", "up")
-    run(*ip, "link", "add", "ifb-alias", "type", "ifb")
-    run(*ip, "link", "set", "ifb-alias", "alias", ALIAS_255)
     run(*ip, "link", "add", "v\u00e9-utf8", "type", "ifb")
+    run(*ip, "link", "set", "v\u00e9-utf8", "alias", "r\u00e9seau \u00e9")
     run(*ip, "link", "add", b"bad\xff\xfeutf8", "type", "ifb")
     run(*ip, "link", "add", "br-empty", "type", "bridge")
     run(*ip, "link", "set", "br-empty", "up")
-    if os.path.exists("/dev/net/tun"):
-        run(*ip, "tuntap", "add", "tun-none", "mode", "tun")
+    run(*ip, "tuntap", "add", "tun-none", "mode", "tun")
     batch = []
-    for i in range(BULK_LINKS):
+    for i in range(size - 10):
         name = f"bulk{i:03d}"
         batch.append(f"link add {name} mtu {1000 + i} txqlen {i} type ifb")
         if i % 3 == 0:
@@ -79,38 +86,82 @@ def build_table(ns):
     run(*ip, "-batch", "-", input="\n".join(batch) + "\n", text=True)
 
 
+def refuse_netlink_sockets():
+    """In the child before exec: a seccomp filter under which socket(AF_NETLINK, ...) fails
+    with EACCES, as a confined service would meet it. x86-64 system call numbers."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    ld_abs, jeq, ret = 0x20, 0x15, 0x06
+    allow, refuse = 0x7FFF0000, 0x00050000 | 13  # SECCOMP_RET_ALLOW, SECCOMP_RET_ERRNO | EACCES
+    program = [
+        (ld_abs, 0, 0, 4), (jeq, 0, 5, 0xC000003E),  # arch: x86-64, else allow
+        (ld_abs, 0, 0, 0), (jeq, 0, 3, 41),          # nr: socket
+        (ld_abs, 0, 0, 16), (jeq, 0, 1, 16),         # args[0]: AF_NETLINK
+        (ret, 0, 0, refuse), (ret, 0, 0, allow),
+    ]
+    filters = ctypes.create_string_buffer(b"".join(struct.pack("HBBI", *op) for op in program))
+    fprog = ctypes.create_string_buffer(struct.pack("HxxxxxxP", len(program),
+                                                    ctypes.addressof(filters)))
+    # PR_SET_NO_NEW_PRIVS, then PR_SET_SECCOMP with SECCOMP_MODE_FILTER.
+    if libc.prctl(38, 1, 0, 0, 0) != 0 or libc.prctl(22, 2, fprog, 0, 0) != 0:
+        os._exit(99)
+
+
+def check_failed_read(ifdump):
+    """Where the kernel refuses the netlink socket, the read fails: the records of an empty
+    table, the reason on standard error, exit status 1."""
+    if platform.machine() != "x86_64":
+        print("note: the failed-read check needs x86-64 system call numbers; not run")
+        return True
+    done = subprocess.run([ifdump], capture_output=True, preexec_fn=refuse_netlink_sockets,
+                          env=dict(os.environ, LC_ALL="C"))
+    expected_err = b"tidewatch-ifdump: the interface table could not be read: socket: EACCES\n"
+    if (done.returncode, done.stderr) != (1, expected_err) or not done.stdout.endswith(
+            b"Count=0\nBytesReceived=0\nBytesSent=0\n"):
+        print(f"FAIL: a failed read gave exit {done.returncode}, {done.stderr!r}, "
+              f"{done.stdout[-80:]!r}")
+        return False
+    return True
+
+
 def main_outside(ifdump):
+    if not check_failed_read(ifdump):
+        return 1
     reason = why_no_namespaces()
     if reason:
         print(f"SKIP: {reason}")
         return SKIP
-    space = Namespace.create(f"tidewatch-netlink-{os.getpid()}")
 
     def interrupted(signum, _frame):
         raise SystemExit(128 + signum)
 
     signal.signal(signal.SIGTERM, interrupted)
     signal.signal(signal.SIGINT, interrupted)
-    try:
-        build_table(space.name)
-        inner = subprocess.run([*space.exec_prefix(), sys.executable, os.path.abspath(__file__),
-                                "--inside", ifdump])
-        return inner.returncode
-    finally:
-        space.delete()
+    for size in TABLE_SIZES:
+        space = Namespace.create(f"tidewatch-netlink-{os.getpid()}-{size}")
+        try:
+            build_table(space.name, size)
+            inner = subprocess.run([*space.exec_prefix(), sys.executable,
+                                    os.path.abspath(__file__), "--inside", ifdump, str(size)])
+            if inner.returncode != 0:
+                return inner.returncode
+        finally:
+            space.delete()
+    return 0
 
 
 # ---------------------------------------------------------------- inside the namespace
 
 
-def send_traffic():
+def send_traffic(size):
     # Loopback: UDP datagrams of known sizes, each received.
     receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     receiver.bind(("127.0.0.1", 0))
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    for size in range(1, 60):
-        sender.sendto(b"x" * size * 10, receiver.getsockname())
+    for length in range(1, 60):
+        sender.sendto(b"x" * length * 10, receiver.getsockname())
         receiver.recv(4096)
+    if size == 1:
+        return
     # veth: raw frames from va to vb, unicast and multicast, in an experimental EtherType.
     raw = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
     raw.bind(("va", 0))
@@ -122,7 +173,7 @@ def send_traffic():
 
 
 def read_ifdump(ifdump):
-    done = subprocess.run([ifdump], capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    done = subprocess.run([ifdump], capture_output=True, env=dict(os.environ, LC_ALL="C"))
     assert done.returncode == 0, f"ifdump exited with {done.returncode}"
     assert done.stderr == b"", f"ifdump wrote to stderr: {done.stderr!r}"
     text = done.stdout.decode("utf-8")
@@ -161,10 +212,14 @@ def expected_static(link):
     link_type = link["link_type"]
     arp_to_iana = {"ether": 6, "loopback": 24, "none": 131, "ppp": 23}
     speed = 0
-    if link_type == "ether" and up and "LOWER_UP" in flags:
+    if up and "LOWER_UP" in flags:  # whatever the link's type
         megabits = ethtool_speed(name_bytes)
         if megabits is not None:
             speed = min(megabits * 1_000_000, 0xFFFFFFFF)
+    address = link.get("address", "")
+    # An all-zero address where the type has no hardware address (loopback, tunnels) is none.
+    if link_type in ("loopback", "none", "ipip", "sit", "gre") and not address.strip("0:"):
+        address = ""
     state = link["operstate"]
     if not up:
         oper = 0
@@ -180,13 +235,13 @@ def expected_static(link):
         "InterfaceIndex": str(link["ifindex"]),
         "InterfaceType": str(arp_to_iana.get(link_type, 1)),
         "Speed": str(signed32(speed)),
-        "AdapterAddress": address_text(link.get("address", "") if link_type != "none" else ""),
+        "AdapterAddress": address_text(address),
         "AdminStatus": "1" if up else "2",
         "OperationalStatus": str(oper),
         "LastChange": "0",
         "MaximumTransmissionUnit": str(link["mtu"]),
         "NonunicastPacketsSent": "0",
-        "OutputQueueLength": str(link.get("txqlen", 0)),
+        "OutputQueueLength": "0",  # the kernel tells the queue's capacity, not its length
         "InterfaceDescription": description.encode("utf-8", "surrogateescape").decode(
             "utf-8", "replace"),
     }
@@ -221,8 +276,8 @@ def within_wrapped(value, low, high):
     return (value - low) % (1 << 32) <= high - low
 
 
-def main_inside(ifdump):
-    send_traffic()
+def main_inside(ifdump, size):
+    send_traffic(size)
     before = kernel_links(details=True)
     records, totals = read_ifdump(ifdump)
     after = kernel_links(details=True)
@@ -232,8 +287,8 @@ def main_inside(ifdump):
     if len(records) != len(before):
         print(f"FAIL: {len(records)} records for {len(before)} links")
         return 1
-    if len(before) < BULK_LINKS + 8:
-        print(f"FAIL: the table has only {len(before)} links")
+    if len(before) != size:
+        print(f"FAIL: the table has {len(before)} links, not {size}")
         return 1
     received = sent = 0
     received_low = received_high = sent_low = sent_high = 0
@@ -269,11 +324,14 @@ def main_inside(ifdump):
     by_name = {r["InterfaceName"]: r for r in records}
     if int(by_name["lo"]["OctetsReceived"]) < sum(range(1, 60)) * 10:
         failures.append("the loopback traffic is missing")
-    vb = by_name["vb"]
-    if int(vb["UnicastPacketsReceived"]) + int(vb["NonunicastPacketsReceived"]) < 30:
-        failures.append("the veth traffic is missing: " + repr(vb))
-    if by_name["va"]["Speed"] == "0":
-        failures.append("the veth pair that is up reports no speed")
+    if size > 1:
+        vb = by_name["vb"]
+        if int(vb["UnicastPacketsReceived"]) + int(vb["NonunicastPacketsReceived"]) < 30:
+            failures.append("the veth traffic is missing: " + repr(vb))
+        if by_name["va"]["Speed"] == "0":
+            failures.append("the veth pair that is up reports no speed")
+        if by_name["v\u00e9-utf8"]["InterfaceDescription"] != "r\u00e9seau \u00e9":
+            failures.append("the alias is not read as UTF-8 under the C locale")
 
     for failure in failures[:40]:
         print("FAIL:", failure)
@@ -285,8 +343,8 @@ def main_inside(ifdump):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "--inside":
-        sys.exit(main_inside(sys.argv[2]))
+    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
+        sys.exit(main_inside(sys.argv[2], int(sys.argv[3])))
     if len(sys.argv) != 2:
         print(__doc__)
         sys.exit(2)

@@ -516,8 +516,8 @@ TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
 
 TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
   ScriptedKernel kernel;
-  kernel.speeds = {{"eth0", 1000}, {"fast0", 10000}, {"nocar0", 100}, {"unk0", SPEED_UNKNOWN},
-                   {"tun0", 10}};
+  kernel.speeds = {
+      {"eth0", 1000}, {"fast0", 10000}, {"nocar0", 100}, {"unk0", SPEED_UNKNOWN}, {"tun0", 10}};
   kernel.wireless_paths = {"/sys/class/net/wlan0/wireless"};
   kernel.files = {{"/sys/class/net/wlp2s0/uevent", "INTERFACE=wlp2s0\nDEVTYPE=wlan\nIFINDEX=6\n"},
                   {"/sys/class/net/eth0/uevent", "INTERFACE=eth0\nIFINDEX=2\n"}};
@@ -542,9 +542,9 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
     uint32_t type;
     uint32_t speed;
   };
-  const Expected expected[] = {{24, 0},           {6, 1'000'000'000}, {6, 4'294'967'295},
-                               {6, 0},            {71, 0},            {71, 0},
-                               {6, 0},            {131, 10'000'000}};
+  const Expected expected[] = {
+      {24, 0}, {6, 1'000'000'000}, {6, 4'294'967'295}, {6, 0}, {71, 0}, {71, 0},
+      {6, 0},  {131, 10'000'000}};
   for (size_t i = 0; i < kernel.links.size(); ++i) {
     SCOPED_TRACE(*kernel.links[i].name);
     EXPECT_EQ(table.rows[i].dwType, expected[i].type);

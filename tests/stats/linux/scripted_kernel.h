@@ -57,7 +57,7 @@ class ScriptedKernel final : public SystemCalls {
   static constexpr int kIoctlFd = 50;
   static constexpr uint32_t kFirstPort = 4242;
 
-  std::vector<TestLink> links;    // the table the dumps are answered from
+  std::vector<TestLink> links;     // the table the dumps are answered from
   std::deque<ReceiveStep> script;  // replies of the request socket, when not from `links`
   std::deque<ReceiveStep> notifications;
   // Runs as a dump request arrives, before it is answered: a change made here happens between

@@ -67,7 +67,7 @@ TEST(ReadIfTable, SizeQueryThenTableIntoBufferOfExactlyThatSize) {
   FakeGetIfTable fake;
   fake.table = BuildIfTableBuffer(expected);
   std::vector<uint8_t> buffer;
-  std::vector<IfRow> rows{MakeRow(99)};  // a previous snapshot's rows are replaced
+  std::vector<IfRow> rows{MakeRow(99)};     // a previous snapshot's rows are replaced
   std::string failure = "GetIfTable: 122";  // a previous snapshot's failure is forgotten
 
   ASSERT_EQ(ReadIfTable(fake.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
