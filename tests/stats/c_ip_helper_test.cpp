@@ -403,8 +403,8 @@ TEST(CIpHelperTest, DescriptionBeyondAsciiGoesThroughTheCodePage) {
   // Code page 1252: one character a byte.
   const std::u16string expected = u"ab\u00E9\u00C3";
 #else
-  // The "C" locale the test runs in is plain ASCII: each byte above it is a bad one.
-  const std::u16string expected = u"ab\uFFFD\uFFFD";
+  // UTF-8 whatever the locale: a lone E9 is a bad byte, C3 A9 is one character.
+  const std::u16string expected = u"ab\uFFFD\u00E9";
 #endif
   EXPECT_EQ(ReadOneRow(row)->InterfaceDescription(), expected);
 }
