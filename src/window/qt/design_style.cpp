@@ -2,14 +2,11 @@
 
 #include <QFontDatabase>
 #include <QString>
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace tidewatch::window::qt {
 namespace {
 
-constexpr double kDesignDpi = 96;
 constexpr double kPointsPerInch = 72;
 
 // Where Debian's fonts-wine package puts its faces, among them a Tahoma.
@@ -31,32 +28,27 @@ void LoadFallbackFacesOnce() {
 }  // namespace
 
 int TwipsToPixels(double twips) {
-  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+  return window::TwipsToPixels(twips, kDesignDpi);
 }
 
 float PixelsToTwips(double pixels) {
-  return static_cast<float>(pixels * kTwipsPerPixel);
+  return window::PixelsToTwips(pixels, kDesignDpi);
 }
 
 QString ToQString(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
+QRect ToQRect(const PixelRect& rect) {
+  return QRect(rect.left, rect.top, rect.width, rect.height);
+}
+
 QRect TwipsToPixels(const TwipsRect& rect) {
-  const int left = TwipsToPixels(rect.left);
-  const int top = TwipsToPixels(rect.top);
-  const int right = TwipsToPixels(rect.left + rect.width);
-  const int bottom = TwipsToPixels(rect.top + rect.height);
-  return QRect(left, top, right - left, bottom - top);
+  return ToQRect(window::TwipsToPixels(rect, kDesignDpi));
 }
 
 QRect LineBox(const TwipsRect& endPoints) {
-  const int x1 = TwipsToPixels(endPoints.left);
-  const int y1 = TwipsToPixels(endPoints.top);
-  const int x2 = TwipsToPixels(endPoints.width);
-  const int y2 = TwipsToPixels(endPoints.height);
-  return QRect(std::min(x1, x2), std::min(y1, y2), std::max(1, std::abs(x2 - x1)),
-               std::max(1, std::abs(y2 - y1)));
+  return ToQRect(window::LineBox(endPoints, kDesignDpi));
 }
 
 ColorChoice TextColor(DesignColor color) {

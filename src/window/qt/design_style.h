@@ -11,8 +11,11 @@
 #include <string_view>
 
 #include "window/layout.h"
+#include "window/pixel_layout.h"
 
 namespace tidewatch::window::qt {
+
+QRect ToQRect(const PixelRect& rect);
 
 // Logical pixels at 96 dpi, to the nearest whole pixel; Qt's own high-DPI scaling maps them
 // to the device.

@@ -1,0 +1,39 @@
+// A label's text drawn whole inside its box: in the design font where it fits, else in the same
+// face condensed (a narrower character width) until it does, keeping the design's alignment.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string_view>
+
+#include "window/layout.h"
+
+namespace tidewatch::window::win32 {
+
+class LabelFonts {
+ public:
+  LabelFonts() = default;
+  ~LabelFonts();
+  LabelFonts(const LabelFonts&) = delete;
+  LabelFonts& operator=(const LabelFonts&) = delete;
+
+  // The design font at `dpi`; condensed fonts made for another resolution are dropped.
+  void Reset(const FontDesign& design, int dpi);
+  HFONT Design() const { return design_; }
+  // The design font with characters `width` pixels wide on average.
+  HFONT Condensed(LONG width);
+
+ private:
+  void Release();
+
+  LOGFONTW logFont_{};
+  HFONT design_ = nullptr;
+  std::map<LONG, HFONT> condensed_;
+};
+
+// Draws `text` on a transparent background in `box`, top-aligned, without a prefix character.
+void DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
+                    COLORREF color, LabelFonts& fonts);
+
+}  // namespace tidewatch::window::win32

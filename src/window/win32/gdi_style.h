@@ -1,0 +1,31 @@
+// How the design data maps onto GDI: design colours to COLORREF, the design font to a LOGFONT
+// at the window's resolution, and the drawn edges of the frame and the title strip.
+#pragma once
+
+#include <windows.h>
+
+#include "window/layout.h"
+
+namespace tidewatch::window::win32 {
+
+// The system colour index of a design colour: its own for a system colour, the button-text
+// colour for a colour that is not set (the design's default label text colour); -1 for RGB.
+int SystemColorIndex(DesignColor color);
+// RGB design colours are written 0x00BBGGRR, which is a COLORREF as it stands.
+COLORREF ToColorRef(DesignColor color);
+
+// Height in pixels at `dpi` (negative: the character height, as points are meant), the
+// design's weight, no italic, underline or strike-out.
+LOGFONTW DesignLogFont(const FontDesign& font, int dpi);
+
+// Fills a bevel `width` pixels wide just inside `box`: top and left in `topLeft`, bottom and
+// right in `bottomRight`. Returns the rectangle inside the bevel.
+RECT DrawBevel(HDC dc, RECT box, int width, COLORREF topLeft, COLORREF bottomRight);
+
+// The fixed dialog frame, `thickness` pixels: a raised two-step edge and the face colour
+// inside it, as the system draws a dialog frame, scaled.
+void DrawRaisedFrame(HDC dc, RECT box, int thickness);
+// The sunken two-step edge of a picture container, `thickness` pixels.
+void DrawSunkenEdge(HDC dc, RECT box, int thickness);
+
+}  // namespace tidewatch::window::win32

@@ -1,0 +1,112 @@
+// The monitor window in Win32: a popup window that draws its own fixed dialog frame and holds
+// every designed control, built from WindowLayout() and laid out at the resolution of the
+// monitor it is on. Labels are STATIC controls whose window text is their caption; the glyphs
+// are buttons named by their tooltips.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "window/controls.h"
+#include "window/ffrm_main.h"
+#include "window/pixel_layout.h"
+#include "window/win32/artwork.h"
+#include "window/win32/fitted_text.h"
+
+namespace tidewatch::window::win32 {
+
+class MonitorWindow {
+ public:
+  // Built hidden at the designed position, with its timers already running; their ticks reach
+  // nothing until Connect. Throws std::runtime_error when the system refuses the window.
+  explicit MonitorWindow(HINSTANCE instance);
+  ~MonitorWindow();
+  MonitorWindow(const MonitorWindow&) = delete;
+  MonitorWindow& operator=(const MonitorWindow&) = delete;
+
+  // Routes the handled events (timers, the title label's mouse, the glyphs) to `form`.
+  void Connect(FfrmMain& form);
+  void Show();
+
+  HWND Handle() const { return window_; }
+  // The child window of a control; none for the picture, the lines and the timers, which the
+  // window draws or runs itself.
+  HWND Control(ControlId id) const { return controls_[static_cast<size_t>(id)]; }
+  int Dpi() const { return dpi_; }
+  const PixelLayout& Layout() const { return layout_; }
+
+  std::u16string Caption(ControlId label) const;
+  void SetCaption(ControlId label, std::u16string_view text);
+
+  RECT OuterRect() const;
+  void MoveTo(int x, int y);
+
+  bool ShowsMinimized() const;
+  // The window has no task-bar button; while minimized it gets one, as the desktop offers no
+  // other way back.
+  void Minimize();
+  void Restore();
+
+  // Child control ids: the design table's ControlId, offset past the system's own ids.
+  static int ChildId(ControlId id);
+  static std::optional<ControlId> FromChildId(int childId);
+
+ private:
+  enum class MouseAction { kDown, kMove, kUp };
+
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK StripProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK TitleLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR self);
+
+  void RegisterClasses();
+  void CreateControls();
+  // Places the window and every control from the design table at `dpi` and makes the fonts and
+  // the drawn background for it: once at creation and again on every change of resolution.
+  void LayOutControls(int dpi, const RECT* suggested);
+  void RebuildScene();
+
+  LRESULT OnFrameNcCalcSize(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFrameNcPaint();
+  LRESULT OnFramePaint();
+  LRESULT OnStripNcCalcSize(WPARAM wParam, LPARAM lParam);
+  LRESULT OnStripNcPaint(HWND strip);
+  LRESULT OnStripPaint(HWND strip);
+  LRESULT OnDrawItem(const DRAWITEMSTRUCT& item);
+  LRESULT OnCommand(WPARAM wParam);
+  LRESULT OnTimer(WPARAM timerId);
+  LRESULT OnSize(WPARAM kind);
+  LRESULT OnTaskbarEntry(WPARAM wanted);
+  LRESULT OnDpiChanged(WPARAM wParam, const RECT& suggested);
+  LRESULT OnGetDpiScaledSize(WPARAM dpi, SIZE& size);
+  LRESULT OnSysColorChange();
+  LRESULT OnDestroy();
+  void OnTitleMouse(MouseAction action, int button, WPARAM keys, LPARAM position);
+
+  void DrawLabel(const DRAWITEMSTRUCT& item, ControlId id);
+  void DrawGlyph(const DRAWITEMSTRUCT& item, ControlId id);
+  void SetTaskbarEntry(bool entry);
+
+  template <typename Handler>
+  void Dispatch(Handler handler);
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+  std::array<HWND, kControlCount> controls_{};
+  HWND tooltip_ = nullptr;
+  int dpi_ = kDesignDpi;
+  PixelLayout layout_;
+  Artwork artwork_;
+  LabelFonts fonts_;
+  HBITMAP scene_ = nullptr;  // the background picture and the lines, under the labels
+  FfrmMain* form_ = nullptr;
+  bool taskbarEntry_ = false;
+  bool minimizedHidden_ = false;  // minimized before the window was first shown
+  bool destroying_ = false;
+};
+
+}  // namespace tidewatch::window::win32
