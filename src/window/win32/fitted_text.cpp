@@ -1,46 +1,99 @@
 #include "window/win32/fitted_text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "window/win32/gdi_style.h"
 
 namespace tidewatch::window::win32 {
 namespace {
 
-LONG TextWidth(HDC dc, HFONT font, std::wstring_view text) {
-  const HGDIOBJ previous = SelectObject(dc, font);
-  SIZE extent{0, 0};
-  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &extent);
-  SelectObject(dc, previous);
-  return extent.cx;
-}
+// Where a text's ink lies when it is written from x = 0: a glyph's ink may reach a pixel or two
+// past its advance, and by a different amount than its outline's metrics say once hinted, so
+// the text is written once on a scratch bitmap and looked at.
+struct InkSpan {
+  LONG advance = 0;
+  LONG left = 0;   // first column with ink
+  LONG right = 0;  // one past the last
+  LONG Width() const { return right - left; }
+};
 
-// The widest condensed font in which `text` fits `width`, or the narrowest there is.
-HFONT FittingFont(HDC dc, std::wstring_view text, LONG width, LONG designWidth, LabelFonts& fonts) {
-  TEXTMETRICW metrics{};
-  const HGDIOBJ previous = SelectObject(dc, fonts.Design());
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, previous);
-  // Glyph widths scale with the character width, so the proportional guess is close; rounding
-  // of each glyph may need a step or two more.
-  LONG average = std::max<LONG>(1, metrics.tmAveCharWidth * width / std::max<LONG>(1, designWidth));
-  HFONT font = fonts.Condensed(average);
-  while (average > 1 && TextWidth(dc, font, text) > width) {
-    font = fonts.Condensed(--average);
+InkSpan MeasureInk(HFONT font, std::wstring_view text, DibCanvas& scratch) {
+  InkSpan span;
+  HDC probe = scratch.Prepare(1, 1);
+  if (probe == nullptr) {
+    return span;
   }
-  return font;
+  const HGDIOBJ previous = SelectObject(probe, font);
+  SIZE extent{0, 0};
+  GetTextExtentPoint32W(probe, text.data(), static_cast<int>(text.size()), &extent);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(probe, &metrics);
+  span.advance = extent.cx;
+  span.left = 0;
+  span.right = extent.cx;
+  // Room on both sides for ink beyond the advance.
+  const int pad = static_cast<int>(metrics.tmHeight);
+  const int width = static_cast<int>(extent.cx) + 2 * pad;
+  const int height = static_cast<int>(metrics.tmHeight);
+  HDC dc = scratch.Prepare(width, height);
+  SelectObject(probe, previous);
+  const void* bits = scratch.Bits();
+  if (dc == nullptr || bits == nullptr) {
+    return span;
+  }
+  const RECT all{0, 0, scratch.Width(), scratch.Height()};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const HGDIOBJ previousFont = SelectObject(dc, font);
+  const int previousMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF previousColor = SetTextColor(dc, RGB(0, 0, 0));
+  ExtTextOutW(dc, pad, 0, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+  GdiFlush();
+  SetTextColor(dc, previousColor);
+  SetBkMode(dc, previousMode);
+  SelectObject(dc, previousFont);
+
+  const auto* pixels = static_cast<const uint32_t*>(bits);
+  const int stride = scratch.Width();
+  int first = -1;
+  int last = -1;
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      if ((pixels[y * stride + x] & 0xFFFFFFu) != 0xFFFFFFu) {
+        first = first < 0 ? x : first;
+        last = x;
+        break;
+      }
+    }
+  }
+  if (first >= 0) {
+    span.left = first - pad;
+    span.right = last + 1 - pad;
+  }
+  return span;
 }
 
-UINT AlignmentFormat(Alignment alignment) {
+// Where to write the text from so that it sits as the alignment puts it, moved in where its ink
+// would otherwise reach past the box.
+LONG Origin(const RECT& box, const InkSpan& ink, Alignment alignment) {
+  LONG origin = box.left;
   switch (alignment) {
     case Alignment::kRight:
-      return DT_RIGHT;
+      origin = box.right - ink.advance;
+      break;
     case Alignment::kCenter:
-      return DT_CENTER;
+      origin = box.left + (box.right - box.left - ink.advance) / 2;
+      break;
     case Alignment::kLeft:
       break;
   }
-  return DT_LEFT;
+  if (origin + ink.right > box.right) {
+    origin = box.right - ink.right;
+  }
+  if (origin + ink.left < box.left) {
+    origin = box.left - ink.left;
+  }
+  return origin;
 }
 
 }  // namespace
@@ -64,6 +117,14 @@ void LabelFonts::Reset(const FontDesign& design, int dpi) {
   Release();
   logFont_ = DesignLogFont(design, dpi);
   design_ = CreateFontIndirectW(&logFont_);
+  averageWidth_ = 0;
+  if (HDC dc = scratch_.Prepare(1, 1); dc != nullptr && design_ != nullptr) {
+    const HGDIOBJ previous = SelectObject(dc, design_);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    averageWidth_ = metrics.tmAveCharWidth;
+  }
 }
 
 HFONT LabelFonts::Condensed(LONG width) {
@@ -88,16 +149,25 @@ void DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment a
   }
   const LONG width = box.right - box.left;
   HFONT font = fonts.Design();
-  const LONG designWidth = TextWidth(dc, font, text);
-  if (designWidth > width) {
-    font = FittingFont(dc, text, width, designWidth, fonts);
+  InkSpan ink = MeasureInk(font, text, fonts.Scratch());
+  if (ink.Width() > width) {
+    // The widest condensed font whose ink fits. Glyph widths scale with the character width,
+    // so the proportional guess is close; hinting may need a step or two more.
+    LONG average = std::max<LONG>(1, fonts.AverageWidth() * width / std::max<LONG>(1, ink.Width()));
+    font = fonts.Condensed(average);
+    ink = MeasureInk(font, text, fonts.Scratch());
+    while (average > 1 && ink.Width() > width) {
+      font = fonts.Condensed(--average);
+      ink = MeasureInk(font, text, fonts.Scratch());
+    }
   }
   const HGDIOBJ previousFont = SelectObject(dc, font);
   const int previousMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF previousColor = SetTextColor(dc, color);
-  RECT area = box;
-  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &area,
-            DT_SINGLELINE | DT_NOPREFIX | DT_TOP | AlignmentFormat(alignment));
+  const UINT previousAlign = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+  ExtTextOutW(dc, Origin(box, ink, alignment), box.top, ETO_CLIPPED, &box, text.data(),
+              static_cast<UINT>(text.size()), nullptr);
+  SetTextAlign(dc, previousAlign);
   SetTextColor(dc, previousColor);
   SetBkMode(dc, previousMode);
   SelectObject(dc, previousFont);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "window/layout.h"
+#include "window/win32/gdi_style.h"
 
 namespace tidewatch::window::win32 {
 
@@ -21,18 +22,25 @@ class LabelFonts {
   // The design font at `dpi`; condensed fonts made for another resolution are dropped.
   void Reset(const FontDesign& design, int dpi);
   HFONT Design() const { return design_; }
+  LONG AverageWidth() const { return averageWidth_; }
   // The design font with characters `width` pixels wide on average.
   HFONT Condensed(LONG width);
+  // A bitmap to look at a text's ink on.
+  DibCanvas& Scratch() { return scratch_; }
 
  private:
   void Release();
 
   LOGFONTW logFont_{};
   HFONT design_ = nullptr;
+  LONG averageWidth_ = 0;
   std::map<LONG, HFONT> condensed_;
+  DibCanvas scratch_;
 };
 
-// Draws `text` on a transparent background in `box`, top-aligned, without a prefix character.
+// Draws `text` on a transparent background in `box`, top-aligned, without a prefix character,
+// every pixel of its ink inside the box. Draw into a DIB: Wine's window surfaces ignore a
+// condensed font's width, its DIB engine does not.
 void DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
                     COLORREF color, LabelFonts& fonts);
 

@@ -79,4 +79,49 @@ void DrawSunkenEdge(HDC dc, RECT box, int thickness) {
             GetSysColor(COLOR_3DLIGHT));
 }
 
+DibCanvas::~DibCanvas() {
+  Release();
+}
+
+void DibCanvas::Release() {
+  if (dc_ != nullptr) {
+    SelectObject(dc_, previous_);
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+  if (bitmap_ != nullptr) {
+    DeleteObject(bitmap_);
+    bitmap_ = nullptr;
+  }
+  bits_ = nullptr;
+  width_ = 0;
+  height_ = 0;
+}
+
+HDC DibCanvas::Prepare(int width, int height) {
+  if (dc_ != nullptr && width <= width_ && height <= height_) {
+    return dc_;
+  }
+  const int newWidth = std::max({width, width_, 1});
+  const int newHeight = std::max({height, height_, 1});
+  Release();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = newWidth;
+  info.bmiHeader.biHeight = -newHeight;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+  dc_ = CreateCompatibleDC(nullptr);
+  if (bitmap_ == nullptr || dc_ == nullptr) {
+    Release();
+    return nullptr;
+  }
+  previous_ = SelectObject(dc_, bitmap_);
+  width_ = newWidth;
+  height_ = newHeight;
+  return dc_;
+}
+
 }  // namespace tidewatch::window::win32

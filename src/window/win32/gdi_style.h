@@ -28,4 +28,32 @@ void DrawRaisedFrame(HDC dc, RECT box, int thickness);
 // The sunken two-step edge of a picture container, `thickness` pixels.
 void DrawSunkenEdge(HDC dc, RECT box, int thickness);
 
+// A 32-bit DIB that a control is drawn into before it goes on screen in one copy: no flicker,
+// and text drawn by the system's own engine whatever the display.
+class DibCanvas {
+ public:
+  DibCanvas() = default;
+  ~DibCanvas();
+  DibCanvas(const DibCanvas&) = delete;
+  DibCanvas& operator=(const DibCanvas&) = delete;
+
+  // A memory DC over a bitmap of at least `width` x `height`, kept while it is large enough;
+  // nullptr if the system has no memory for it.
+  HDC Prepare(int width, int height);
+  // The pixels, top row first, Width() to a row; valid after a successful Prepare.
+  const void* Bits() const { return bits_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  void Release();
+
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  void* bits_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
+
 }  // namespace tidewatch::window::win32

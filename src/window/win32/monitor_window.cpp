@@ -104,9 +104,6 @@ MonitorWindow::~MonitorWindow() {
   if (window_ != nullptr) {
     DestroyWindow(window_);
   }
-  if (scene_ != nullptr) {
-    DeleteObject(scene_);
-  }
 }
 
 void MonitorWindow::RegisterClasses() {
@@ -230,24 +227,45 @@ void MonitorWindow::LayOutControls(int dpi, const RECT* suggested) {
 }
 
 void MonitorWindow::RebuildScene() {
-  if (scene_ != nullptr) {
-    DeleteObject(scene_);
-    scene_ = nullptr;
-  }
   const PixelRect& back = layout_[ControlId::imgBack];
-  HDC screen = GetDC(window_);
-  scene_ = CreateCompatibleBitmap(screen, back.width, back.height);
-  HDC dc = CreateCompatibleDC(screen);
-  ReleaseDC(window_, screen);
-  const HGDIOBJ previous = SelectObject(dc, scene_);
+  HDC dc = scene_.Prepare(back.width, back.height);
+  if (dc == nullptr || composite_.Prepare(back.width, back.height) == nullptr) {
+    return;
+  }
   artwork_.Draw(dc, Picture::kBackground, ToRect(back));
   for (ControlId line : {ControlId::Line1, ControlId::Line2}) {
     const RECT box = ToRect(layout_[line]);
     SetDCBrushColor(dc, ToColorRef(Design(line).foreColor));
     FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
   }
-  SelectObject(dc, previous);
-  DeleteDC(dc);
+  ComposeLabels(ToRect(back));
+}
+
+void MonitorWindow::ComposeLabels(const RECT& area) {
+  HDC dc = composite_.Prepare(0, 0);
+  HDC scene = scene_.Prepare(0, 0);
+  if (dc == nullptr || scene == nullptr) {
+    return;
+  }
+  BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, scene, area.left,
+         area.top, SRCCOPY);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+  for (const ControlDesign& design : WindowLayout()) {
+    if (design.kind != ControlKind::kLabel || design.container != ControlId::FfrmMain ||
+        !design.visible) {
+      continue;
+    }
+    const RECT box = ToRect(layout_[design.id]);
+    RECT overlap{};
+    if (!IntersectRect(&overlap, &box, &area)) {
+      continue;
+    }
+    const std::wstring text = ToWide(WindowText(Control(design.id)));
+    DrawFittedText(dc, box, text, design.alignment, ToColorRef(design.foreColor), fonts_);
+    InvalidateRect(Control(design.id), nullptr, FALSE);
+  }
+  RestoreDC(dc, saved);
 }
 
 void MonitorWindow::Connect(FfrmMain& form) {
@@ -285,7 +303,11 @@ void MonitorWindow::SetCaption(ControlId label, std::u16string_view text) {
   if (!SetWindowTextW(control, wide.c_str())) {
     throw std::runtime_error("the label did not take its text");
   }
-  InvalidateRect(control, nullptr, FALSE);
+  if (Design(label).container == ControlId::FfrmMain) {
+    ComposeLabels(ToRect(layout_[label]));
+  } else {
+    InvalidateRect(control, nullptr, FALSE);
+  }
 }
 
 RECT MonitorWindow::OuterRect() const {
@@ -489,13 +511,11 @@ LRESULT MonitorWindow::OnFrameNcPaint() {
 LRESULT MonitorWindow::OnFramePaint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window_, &paint);
-  HDC scene = CreateCompatibleDC(dc);
-  const HGDIOBJ previous = SelectObject(scene, scene_);
-  const RECT& area = paint.rcPaint;
-  BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, scene, area.left,
-         area.top, SRCCOPY);
-  SelectObject(scene, previous);
-  DeleteDC(scene);
+  if (HDC composite = composite_.Prepare(0, 0)) {
+    const RECT& area = paint.rcPaint;
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, composite,
+           area.left, area.top, SRCCOPY);
+  }
   EndPaint(window_, &paint);
   return 0;
 }
@@ -542,23 +562,27 @@ LRESULT MonitorWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
 
 void MonitorWindow::DrawLabel(const DRAWITEMSTRUCT& item, ControlId id) {
   const ControlDesign& design = Design(id);
-  HDC dc = item.hDC;
-  const RECT& box = item.rcItem;
-  if (design.container == ControlId::Picture1) {
-    SetDCBrushColor(dc, ToColorRef(Design(ControlId::Picture1).backColor));
-    FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-  } else {
-    // What lies under the label: its own piece of the background and the lines.
-    HDC scene = CreateCompatibleDC(dc);
-    const HGDIOBJ previous = SelectObject(scene, scene_);
-    const PixelRect& at = layout_[id];
-    BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, scene,
-           at.left + box.left, at.top + box.top, SRCCOPY);
-    SelectObject(scene, previous);
-    DeleteDC(scene);
+  const int width = item.rcItem.right - item.rcItem.left;
+  const int height = item.rcItem.bottom - item.rcItem.top;
+  if (design.container == ControlId::FfrmMain) {
+    if (HDC composite = composite_.Prepare(0, 0)) {
+      const PixelRect& at = layout_[id];
+      BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, width, height, composite,
+             at.left + item.rcItem.left, at.top + item.rcItem.top, SRCCOPY);
+    }
+    return;
   }
+  // The title label, alone on the strip's blue.
+  HDC dc = canvas_.Prepare(width, height);
+  if (dc == nullptr) {
+    return;
+  }
+  const RECT box{0, 0, width, height};
+  SetDCBrushColor(dc, ToColorRef(Design(ControlId::Picture1).backColor));
+  FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
   const std::wstring text = ToWide(WindowText(item.hwndItem));
   DrawFittedText(dc, box, text, design.alignment, ToColorRef(design.foreColor), fonts_);
+  BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, width, height, dc, 0, 0, SRCCOPY);
 }
 
 void MonitorWindow::DrawGlyph(const DRAWITEMSTRUCT& item, ControlId id) {

@@ -16,6 +16,7 @@
 #include "window/pixel_layout.h"
 #include "window/win32/artwork.h"
 #include "window/win32/fitted_text.h"
+#include "window/win32/gdi_style.h"
 
 namespace tidewatch::window::win32 {
 
@@ -69,6 +70,9 @@ class MonitorWindow {
   // the drawn background for it: once at creation and again on every change of resolution.
   void LayOutControls(int dpi, const RECT* suggested);
   void RebuildScene();
+  // Draws the scene and every label text over `area` of the composite, and has the labels
+  // there drawn again.
+  void ComposeLabels(const RECT& area);
 
   LRESULT OnFrameNcCalcSize(WPARAM wParam, LPARAM lParam);
   LRESULT OnFrameNcPaint();
@@ -102,7 +106,13 @@ class MonitorWindow {
   PixelLayout layout_;
   Artwork artwork_;
   LabelFonts fonts_;
-  HBITMAP scene_ = nullptr;  // the background picture and the lines, under the labels
+  // What lies under the labels: the background picture and the lines.
+  DibCanvas scene_;
+  // The scene with the text of every label on the window. Labels are transparent and some
+  // boxes overlap (a rate's box starts under its caption's colon), so each label shows its
+  // piece of this, where its neighbours' letters are drawn too.
+  DibCanvas composite_;
+  DibCanvas canvas_;  // the title label is drawn here first
   FfrmMain* form_ = nullptr;
   bool taskbarEntry_ = false;
   bool minimizedHidden_ = false;  // minimized before the window was first shown

@@ -1,0 +1,174 @@
+// A label's text is drawn whole inside its box: where it is wider than the box it is drawn
+// condensed, every character inside, still right-aligned. Drawn into a bitmap and read back,
+// so what is checked is the ink, not a measurement.
+#include "window/win32/fitted_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "window/layout.h"
+#include "window/pixel_layout.h"
+#include "window/win32/gdi_style.h"
+
+namespace tidewatch::window::win32 {
+namespace {
+
+struct Ink {
+  int left = -1;  // first and last column with a pixel of text; -1 for none
+  int right = -1;
+  int advance = 0;  // of the plain text
+  int Width() const { return left < 0 ? 0 : right - left + 1; }
+};
+
+// A white 32-bit bitmap to draw text into and read the ink back from.
+class InkCanvas {
+ public:
+  InkCanvas(int width, int height) : width_(width), height_(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    dc_ = CreateCompatibleDC(nullptr);
+    previous_ = SelectObject(dc_, bitmap_);
+    const RECT all{0, 0, width, height};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~InkCanvas() {
+    SelectObject(dc_, previous_);
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+  }
+  HDC Dc() const { return dc_; }
+
+  // The first and last column with a pixel of text, counted from `origin`.
+  Ink Read(int origin) const {
+    GdiFlush();
+    Ink ink;
+    const auto* pixels = static_cast<const uint32_t*>(bits_);
+    for (int x = 0; x < width_; ++x) {
+      for (int y = 0; y < height_; ++y) {
+        if ((pixels[y * width_ + x] & 0xFFFFFFu) != 0xFFFFFFu) {
+          if (ink.left < 0) {
+            ink.left = x - origin;
+          }
+          ink.right = x - origin;
+          break;
+        }
+      }
+    }
+    return ink;
+  }
+
+ private:
+  int width_;
+  int height_;
+  void* bits_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HDC dc_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+};
+
+constexpr int kMargin = 40;
+
+// Draws `text` fitted into a box that starts `kMargin` into a wider bitmap, so that ink outside
+// the box would show.
+Ink DrawAndRead(const std::wstring& text, int boxWidth, int boxHeight, Alignment alignment,
+                int dpi) {
+  InkCanvas canvas(boxWidth + 2 * kMargin, boxHeight);
+  LabelFonts fonts;
+  fonts.Reset(Design(ControlId::Label1).font, dpi);
+  DrawFittedText(canvas.Dc(), RECT{kMargin, 0, kMargin + boxWidth, boxHeight}, text, alignment,
+                 RGB(0, 0, 0), fonts);
+  return canvas.Read(kMargin);
+}
+
+// The same text written plainly in the design font, with nothing to clip it.
+Ink PlainInk(const std::wstring& text, int height, int dpi) {
+  InkCanvas canvas(800, height);
+  LabelFonts fonts;
+  fonts.Reset(Design(ControlId::Label1).font, dpi);
+  const HGDIOBJ previous = SelectObject(canvas.Dc(), fonts.Design());
+  SetBkMode(canvas.Dc(), TRANSPARENT);
+  ExtTextOutW(canvas.Dc(), kMargin, 0, 0, nullptr, text.data(), static_cast<UINT>(text.size()),
+              nullptr);
+  SIZE extent{0, 0};
+  GetTextExtentPoint32W(canvas.Dc(), text.data(), static_cast<int>(text.size()), &extent);
+  SelectObject(canvas.Dc(), previous);
+  Ink ink = canvas.Read(kMargin);
+  ink.advance = extent.cx;
+  return ink;
+}
+
+TEST(FittedText, KeepsEveryCharacterInsideItsBox) {
+  struct Case {
+    const wchar_t* text;
+    ControlId label;  // whose box at the scale holds the text
+  };
+  // Rates and peaks from rest to the largest interval the meter can hold, totals up to ten
+  // digits, and the captions, which must fit as designed.
+  const Case cases[] = {
+      {L"0.0", ControlId::Label10},
+      {L"1,191.4", ControlId::Label10},
+      {L"125,000.0", ControlId::Label10},
+      {L"1,073,741.8", ControlId::Label10},
+      {L"-1,073,741.8", ControlId::Label10},
+      {L"9.5", ControlId::Label7},
+      {L"1,000.0", ControlId::Label7},
+      {L"8,589.9", ControlId::Label7},
+      {L"-2,147,483,648", ControlId::lblSent},
+      {L"1,547,068", ControlId::lblSent},
+      {L"1,398,727,435", ControlId::lblRecv},
+      {L"DwSpeed:", ControlId::Label4},
+      {L"Received:", ControlId::Label2},
+      {L"KB/sec", ControlId::Label13},
+  };
+  for (int dpi : {96, 144, 192}) {
+    const PixelLayout layout = LayOut(dpi);
+    for (const Case& c : cases) {
+      const PixelRect& box = layout[c.label];
+      const Ink ink = DrawAndRead(c.text, box.width, box.height, Alignment::kRight, dpi);
+      SCOPED_TRACE(std::to_string(dpi) + " dpi, box " + std::to_string(box.width) + ", text " +
+                   std::to_string(std::wstring(c.text).size()) + " characters");
+      ASSERT_GE(ink.left, 0) << "nothing drawn";
+      EXPECT_GE(ink.left, 0) << "ink left of the box";
+      EXPECT_LT(ink.right, box.width) << "ink right of the box";
+      // Right-aligned: the last character ends at the box's right edge, give or take the
+      // space the last glyph keeps after its ink, which condensing may change by a pixel.
+      const Ink free = PlainInk(c.text, box.height, dpi);
+      const int spaceAfter = std::max(0, free.advance - 1 - free.right);
+      EXPECT_GE(ink.right, box.width - 2 - spaceAfter) << "not flush right";
+      // A text that fits with room to spare (a glyph's advance may reach some pixels past its
+      // ink) is drawn as it is without a box: not condensed, and no column of a glyph cut off.
+      if (free.Width() + dpi / 16 <= box.width) {
+        EXPECT_EQ(ink.Width(), free.Width()) << "cut";
+      }
+    }
+  }
+}
+
+TEST(FittedText, DrawsATextThatFitsInTheDesignFont) {
+  // In a box wider than the text, the text is the same whichever box: not condensed.
+  const Ink narrow = DrawAndRead(L"1,191.4", 60, 16, Alignment::kRight, 96);
+  const Ink wide = DrawAndRead(L"1,191.4", 200, 16, Alignment::kRight, 96);
+  EXPECT_EQ(narrow.Width(), wide.Width());
+  // Too wide for its box, it is condensed into it rather than cut.
+  const Ink squeezed = DrawAndRead(L"1,073,741.8", 40, 16, Alignment::kRight, 96);
+  EXPECT_LT(squeezed.Width(), DrawAndRead(L"1,073,741.8", 200, 16, Alignment::kRight, 96).Width());
+  EXPECT_GE(squeezed.left, 0);
+}
+
+TEST(FittedText, KeepsTheAlignmentOfTheDesign) {
+  const Ink left = DrawAndRead(L"Byte", 27, 17, Alignment::kLeft, 96);
+  EXPECT_LE(left.left, 1) << "flush left";
+  const Ink centred = DrawAndRead(L"0", 177, 17, Alignment::kCenter, 96);
+  EXPECT_NEAR(centred.left + centred.right, 177, 3) << "centred";
+}
+
+}  // namespace
+}  // namespace tidewatch::window::win32
