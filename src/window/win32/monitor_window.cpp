@@ -51,13 +51,13 @@ int ButtonSetOf(WPARAM keys) {
 int ShiftSetOf(WPARAM keys) {
   int set = 0;
   if ((keys & MK_SHIFT) != 0) {
-    set |= 1;
+    set |= kShiftKey;
   }
   if ((keys & MK_CONTROL) != 0) {
-    set |= 2;
+    set |= kCtrlKey;
   }
   if (GetKeyState(VK_MENU) < 0) {
-    set |= 4;
+    set |= kAltKey;
   }
   return set;
 }

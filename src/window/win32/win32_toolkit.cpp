@@ -109,6 +109,10 @@ void Win32Toolkit::SetState(WindowState state) {
   }
 }
 
+std::chrono::steady_clock::time_point Win32Toolkit::Now() const {
+  return std::chrono::steady_clock::now();
+}
+
 void Win32Toolkit::ResetMousePointer() {
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 #include "stats/not_supported.h"
 #include "window/number_text.h"
 #include "window/toolkit.h"
@@ -28,6 +30,7 @@ class Win32Toolkit final : public Toolkit {
   float Height() const override;
   WindowState State() const override;
   void SetState(WindowState state) override;
+  std::chrono::steady_clock::time_point Now() const override;
   void ResetMousePointer() override;
   [[noreturn]] void EndProgram() override;
 
