@@ -291,7 +291,8 @@ def main() -> int:
         return run_inside(args)
 
     from run_e2e import why_skip
-    reason = why_skip()
+    # What a desktop group needs; the run takes the default locale, as the "window" group does.
+    reason = why_skip("window")
     if reason:
         print(f"SKIP: {reason}")
         return SKIP
