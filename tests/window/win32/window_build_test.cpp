@@ -1,0 +1,336 @@
+// The Win32 window as the system sees it, under Wine's null display driver: every control a
+// child window at its designed rectangle at each resolution, labels whose window text is their
+// caption, the window's styles and task-bar state, the timers, one pass of pending events, and
+// the title drag and the glyphs driven through the messages the system would send.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "scripted_table_source.h"
+#include "stats/c_ip_helper.h"
+#include "window/ffrm_main.h"
+#include "window/layout.h"
+#include "window/pixel_layout.h"
+#include "window/win32/monitor_window.h"
+#include "window/win32/win32_toolkit.h"
+
+namespace tidewatch::window::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Row;
+using testing::Rows;
+using testing::ScriptedTableSource;
+using testing::TableScript;
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  return name;
+}
+
+// What WM_GETTEXT gives, as a screen reader or another program reads the label.
+std::wstring TextOf(HWND hwnd) {
+  wchar_t text[256] = {};
+  SendMessageW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// A control's rectangle in its parent's client area.
+PixelRect PlacedRect(HWND hwnd) {
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&outer), 2);
+  return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void Pump(std::chrono::milliseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < end) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(5);
+  }
+}
+
+std::string Name(ControlId id) {
+  return std::string(ControlName(id));
+}
+
+// Every control that is a child window sits where the layout at `dpi` puts it.
+void ExpectLaidOutAt(const MonitorWindow& window, int dpi) {
+  const PixelLayout layout = LayOut(dpi);
+  RECT outer{};
+  GetWindowRect(window.Handle(), &outer);
+  EXPECT_EQ(outer.right - outer.left, layout.window.outerWidth) << dpi;
+  EXPECT_EQ(outer.bottom - outer.top, layout.window.outerHeight) << dpi;
+  RECT client{};
+  GetClientRect(window.Handle(), &client);
+  EXPECT_EQ(client.right, layout.window.clientWidth) << dpi;
+  EXPECT_EQ(client.bottom, layout.window.clientHeight) << dpi;
+  for (const ControlDesign& design : WindowLayout()) {
+    HWND control = window.Control(design.id);
+    if (control == nullptr || control == window.Handle()) {
+      continue;
+    }
+    EXPECT_EQ(PlacedRect(control), layout[design.id]) << Name(design.id) << " at " << dpi;
+  }
+  // The strip's inner area, which holds and clips its controls.
+  RECT inner{};
+  GetClientRect(window.Control(ControlId::Picture1), &inner);
+  const PixelRect& strip = layout[ControlId::Picture1];
+  EXPECT_EQ(inner.right, strip.width - 2 * layout.window.stripBorder) << dpi;
+  EXPECT_EQ(inner.bottom, strip.height - 2 * layout.window.stripBorder) << dpi;
+}
+
+class Win32WindowTest : public ::testing::Test {
+ protected:
+  Win32WindowTest()
+      : script(std::make_shared<TableScript>()),
+        toolkit(window),
+        form(toolkit, RegionalSeparators{}, [this] {
+          return std::make_shared<stats::CIpHelper>(std::make_unique<ScriptedTableSource>(script),
+                                                    nullptr);
+        }) {
+    script->standing = Rows({Row(24, 1000000, 2500)});
+  }
+
+  std::shared_ptr<TableScript> script;
+  MonitorWindow window{GetModuleHandleW(nullptr)};
+  Win32Toolkit toolkit;
+  FfrmMain form;
+};
+
+TEST_F(Win32WindowTest, BuildsEveryControlFromTheDesign) {
+  const HWND frame = window.Handle();
+  const LONG_PTR style = GetWindowLongPtrW(frame, GWL_STYLE);
+  const LONG_PTR exStyle = GetWindowLongPtrW(frame, GWL_EXSTYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX));
+  EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW) << "no task-bar button";
+  EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
+  EXPECT_FALSE(exStyle & WS_EX_TOPMOST) << "an ordinary window, not kept above others";
+  EXPECT_FALSE(IsWindowVisible(frame)) << "built hidden";
+  EXPECT_EQ(TextOf(frame), L"") << "no caption";
+
+  for (const ControlDesign& design : WindowLayout()) {
+    HWND control = window.Control(design.id);
+    SCOPED_TRACE(Name(design.id));
+    switch (design.kind) {
+      case ControlKind::kLabel: {
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(ClassOf(control), L"Static");
+        EXPECT_EQ(TextOf(control), std::wstring(design.text.begin(), design.text.end()));
+        EXPECT_EQ(GetDlgCtrlID(control), MonitorWindow::ChildId(design.id));
+        EXPECT_EQ((GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0, design.visible);
+        const HWND parent = GetParent(control);
+        EXPECT_EQ(parent, design.container == ControlId::Picture1
+                              ? window.Control(ControlId::Picture1)
+                              : frame);
+        break;
+      }
+      case ControlKind::kImage:
+        if (design.picture == Picture::kBackground) {
+          EXPECT_EQ(control, nullptr) << "drawn under the labels";
+        } else {
+          ASSERT_NE(control, nullptr);
+          EXPECT_EQ(ClassOf(control), L"Button");
+          // A screen reader names a button by its window text: "Minimize", "Exit".
+          EXPECT_EQ(TextOf(control), std::wstring(design.tooltip.begin(), design.tooltip.end()));
+          EXPECT_EQ(GetParent(control), window.Control(ControlId::Picture1));
+        }
+        break;
+      case ControlKind::kLine:
+      case ControlKind::kTimer:
+        EXPECT_EQ(control, nullptr);
+        break;
+      case ControlKind::kPictureBox:
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(GetParent(control), frame);
+        break;
+      case ControlKind::kWindow:
+        EXPECT_EQ(control, frame);
+        break;
+    }
+  }
+  ExpectLaidOutAt(window, window.Dpi());
+}
+
+TEST_F(Win32WindowTest, GivesTheGlyphsTheirTooltips) {
+  HWND tooltip = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM found) {
+        if (ClassOf(hwnd) == TOOLTIPS_CLASSW) {
+          *reinterpret_cast<HWND*>(found) = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&tooltip));
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 2);
+  for (ControlId glyph : {ControlId::Image1, ControlId::Image2}) {
+    wchar_t text[80] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = window.Control(ControlId::Picture1);
+    tool.uId = reinterpret_cast<UINT_PTR>(window.Control(glyph));
+    tool.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    const std::u16string_view expected = Design(glyph).tooltip;
+    EXPECT_EQ(std::wstring(text), std::wstring(expected.begin(), expected.end()));
+  }
+}
+
+TEST_F(Win32WindowTest, LaysEverythingOutAgainWhenTheResolutionChanges) {
+  for (int dpi : {144, 192, 120, 96}) {
+    const PixelLayout layout = LayOut(dpi);
+    RECT suggested{40, 30, 40 + layout.window.outerWidth, 30 + layout.window.outerHeight};
+    SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(window.Dpi(), dpi);
+    ExpectLaidOutAt(window, dpi);
+    RECT outer{};
+    GetWindowRect(window.Handle(), &outer);
+    EXPECT_EQ(outer.left, 40) << "at the place the system suggests";
+    EXPECT_EQ(outer.top, 30);
+    // The fonts are made anew for the resolution.
+    LOGFONTW font{};
+    const auto handle =
+        reinterpret_cast<HFONT>(SendMessageW(window.Control(ControlId::lblSent), WM_GETFONT, 0, 0));
+    ASSERT_NE(GetObjectW(handle, sizeof(font), &font), 0);
+    EXPECT_EQ(font.lfHeight, -std::lround(8.25 * dpi / 72)) << dpi;
+    // Twips stay twips: the window's size reads the same at every resolution, give or take
+    // the rounding of the client area and the frame to whole pixels (at 144 dpi 109.5 and
+    // twice 4.5 pixels each round up).
+    EXPECT_NEAR(toolkit.Width(), 3150, 2 * 1440.0 / dpi) << dpi;
+    EXPECT_NEAR(toolkit.Height(), 1185, 2 * 1440.0 / dpi) << dpi;
+  }
+}
+
+TEST_F(Win32WindowTest, StartsUpThroughTheToolkit) {
+  form.Form_Load();
+  // Placed 10 and 20 twips from the screen's right and bottom edges.
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  RECT outer{};
+  GetWindowRect(window.Handle(), &outer);
+  EXPECT_EQ(outer.left, std::lround((screenWidth * 15.0 - 3150 - 10) / 15));
+  EXPECT_EQ(outer.top, std::lround((screenHeight * 15.0 - 1185 - 20) / 15));
+  EXPECT_EQ(TextOf(window.Control(ControlId::lblType)), L"Tidewatch: Loopback");
+  EXPECT_EQ(TextOf(window.Control(ControlId::lblRecv)), L"1,000,000");
+  EXPECT_EQ(TextOf(window.Control(ControlId::lblSent)), L"2,500");
+  EXPECT_EQ(TextOf(window.Control(ControlId::Label5)), L"1,000,000") << "hidden, yet read back";
+  EXPECT_EQ(TextOf(window.Control(ControlId::Label6)), L"2,500");
+}
+
+TEST_F(Win32WindowTest, TimersRunFromTheStartAlsoHiddenAndMinimized) {
+  window.Connect(form);
+  form.Form_Load();
+  const int readsAfterStart = script->reads;
+  // Timer1 every 500 ms refreshes the totals, before the window was ever shown.
+  Pump(1200ms);
+  EXPECT_GE(script->reads - readsAfterStart, 2);
+  script->standing = Rows({Row(24, 3000000, 2500)});
+  window.Show();
+  toolkit.SetState(WindowState::kMinimized);
+  Pump(2300ms);
+  EXPECT_EQ(TextOf(window.Control(ControlId::lblRecv)), L"3,000,000") << "refreshed minimized";
+  // Timer2 has ticked too: the rate label left its designed "0,0".
+  EXPECT_NE(TextOf(window.Control(ControlId::Label9)), L"0,0");
+}
+
+TEST_F(Win32WindowTest, OnePassOfPendingEventsKeepsTheQuitItMeets) {
+  window.Connect(form);
+  form.Form_Load();
+  const int reads = script->reads;
+  // A timer tick waiting in the queue runs in the pass; the quit behind it stays for the loop
+  // further out, with its exit code.
+  PostMessageW(window.Handle(), WM_TIMER, MonitorWindow::ChildId(ControlId::Timer1), 0);
+  PostQuitMessage(7);
+  toolkit.ProcessPendingEvents();
+  EXPECT_EQ(script->reads, reads + 1);
+  MSG message{};
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 7u);
+}
+
+TEST_F(Win32WindowTest, MinimizedItHasATaskBarEntryRestoredNone) {
+  window.Connect(form);
+  window.Show();
+  const HWND frame = window.Handle();
+  // The minimize glyph, clicked.
+  SendMessageW(window.Control(ControlId::Image1), BM_CLICK, 0, 0);
+  Pump(50ms);
+  EXPECT_TRUE(IsIconic(frame));
+  EXPECT_EQ(toolkit.State(), WindowState::kMinimized);
+  LONG_PTR exStyle = GetWindowLongPtrW(frame, GWL_EXSTYLE);
+  EXPECT_TRUE(exStyle & WS_EX_APPWINDOW);
+  EXPECT_FALSE(exStyle & WS_EX_TOOLWINDOW);
+  // Restored by the desktop's means (its task bar), not the program's.
+  ShowWindow(frame, SW_RESTORE);
+  Pump(50ms);
+  EXPECT_FALSE(IsIconic(frame));
+  EXPECT_EQ(toolkit.State(), WindowState::kNormal);
+  exStyle = GetWindowLongPtrW(frame, GWL_EXSTYLE);
+  EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
+  EXPECT_TRUE(IsWindowVisible(frame));
+  // Minimized by the desktop too, it gets its entry.
+  ShowWindow(frame, SW_MINIMIZE);
+  Pump(50ms);
+  EXPECT_TRUE(GetWindowLongPtrW(frame, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+}
+
+TEST_F(Win32WindowTest, DragsByTheTitleLabelWithTheLeftButtonAlone) {
+  window.Connect(form);
+  window.Show();
+  toolkit.SetLeft(1500);  // 100 pixels at 96 dpi
+  toolkit.SetTop(3000);
+  const int dpi = window.Dpi();
+  const HWND title = window.Control(ControlId::lblType);
+  const auto at = [](int x, int y) { return static_cast<LPARAM>(MAKELPARAM(x, y)); };
+  const auto position = [&] {
+    RECT outer{};
+    GetWindowRect(window.Handle(), &outer);
+    return POINT{outer.left, outer.top};
+  };
+  const POINT start = position();
+  EXPECT_EQ(start.x, std::lround(1500.0 * dpi / 1440));
+
+  SendMessageW(title, WM_LBUTTONDOWN, MK_LBUTTON, at(10, 5));
+  EXPECT_EQ(GetCapture(), title) << "the drag keeps the pointer";
+  EXPECT_FLOAT_EQ(form.AnchorX(), PixelsToTwips(10, dpi));
+  // The pointer 30 pixels right and 12 down on the label: the window follows by as much.
+  SendMessageW(title, WM_MOUSEMOVE, MK_LBUTTON, at(40, 17));
+  POINT moved = position();
+  EXPECT_EQ(moved.x - start.x, 30);
+  EXPECT_EQ(moved.y - start.y, 12);
+  // With the right button down as well, nothing moves.
+  SendMessageW(title, WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON, at(60, 30));
+  EXPECT_EQ(position().x, moved.x);
+  EXPECT_EQ(position().y, moved.y);
+  SendMessageW(title, WM_LBUTTONUP, 0, at(40, 17));
+  EXPECT_EQ(form.AnchorX(), 0.0f);
+  EXPECT_EQ(form.AnchorY(), 0.0f);
+  EXPECT_NE(GetCapture(), title);
+
+  // Only the title label drags: a press and a move on a caption do nothing.
+  const HWND caption = window.Control(ControlId::Label1);
+  SendMessageW(caption, WM_LBUTTONDOWN, MK_LBUTTON, at(5, 5));
+  SendMessageW(caption, WM_MOUSEMOVE, MK_LBUTTON, at(25, 15));
+  EXPECT_EQ(position().x, moved.x);
+  EXPECT_EQ(position().y, moved.y);
+}
+
+}  // namespace
+}  // namespace tidewatch::window::win32
