@@ -29,6 +29,13 @@ class Meter:
                                lambda: self._exited_early() or session.window_of(self.process.pid),
                                deadline_s=30)
 
+    @classmethod
+    def attach(cls, session: XSession, process: subprocess.Popen, window: str) -> "Meter":
+        """A meter that the test started itself, whose window it has found."""
+        meter = cls.__new__(cls)
+        meter.session, meter.process, meter.window, meter._log = session, process, window, None
+        return meter
+
     def _exited_early(self) -> None:
         if self.process.poll() is not None:
             raise AssertionError(f"the meter exited with status {self.process.returncode} "
@@ -38,7 +45,8 @@ class Meter:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
-        self._log.close()
+        if self._log is not None:
+            self._log.close()
 
     def geometry(self) -> Geometry:
         return self.session.geometry(self.window)

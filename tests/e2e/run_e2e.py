@@ -17,7 +17,8 @@ from tidewatch_testing import SKIP, why_no_namespaces  # noqa: E402
 
 DESKTOP_GROUPS = {"window": "test_window_e2e", "drag": "test_drag_e2e",
                   "glyphs": "test_glyphs_e2e", "numbers": "test_numbers_e2e.NumbersInC",
-                  "numbers-de": "test_numbers_e2e.NumbersInGerman"}
+                  "numbers-de": "test_numbers_e2e.NumbersInGerman",
+                  "start-up": "test_start_up_e2e"}
 # The locales the groups run the meter in, beyond the session's C.UTF-8.
 GROUP_LOCALES = {"numbers-de": "de_DE.UTF-8"}
 
