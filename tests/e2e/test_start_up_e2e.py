@@ -53,3 +53,6 @@ class AbortAtTheFirstStep(unittest.TestCase):
         titles = [entry["text"] or entry["name"] for entry in meter.accessibles()
                   if entry["role"] == "label"]
         self.assertIn("Tidewatch:", titles)
+        # The hidden labels hold their designed "0" now; a screen reader must not find them.
+        self.assertNotIn("0", titles)
+        self.assertEqual(len(titles), 19, "the shown labels, and only those")
