@@ -14,6 +14,7 @@
 #include "window/qt/design_style.h"
 #include "window/qt/x11_taskbar.h"
 #include "window/text_fit.h"
+#include "window/text_rooms.h"
 
 namespace tidewatch::window::qt {
 namespace {
@@ -109,34 +110,20 @@ void MonitorWindow::Build() {
 void MonitorWindow::GiveTextsTheirRooms() {
   // One pixel between a number and the caption beside it.
   constexpr double kGap = 1;
-  for (const ControlDesign& design : WindowLayout()) {
-    DesignLabel* label = Label(design.id);
-    if (label == nullptr || !design.visible || !WrittenAtRunTime(design.id) ||
-        label->parentWidget() != client_) {
-      continue;
-    }
+  const auto edges = [](const QRectF& rect) {
+    return EdgeBox{rect.left(), rect.top(), rect.right(), rect.bottom()};
+  };
+  const auto rooms =
+      RoomsOfWrittenTexts([&](ControlId id) { return edges(QRectF(Label(id)->geometry())); },
+                          [&](ControlId id) {
+                            const DesignLabel* caption = Label(id);
+                            return edges(caption->InkExtent().translated(caption->pos()));
+                          },
+                          kGap);
+  for (const LabelRoom& room : rooms) {
+    DesignLabel* label = Label(room.label);
     const QRectF box(label->geometry());
-    double leftInk = box.left() - kGap;
-    double rightInk = box.right() + kGap;
-    for (const ControlDesign& other : WindowLayout()) {
-      DesignLabel* neighbour = Label(other.id);
-      if (neighbour == nullptr || neighbour == label || !other.visible ||
-          WrittenAtRunTime(other.id) || neighbour->parentWidget() != client_) {
-        continue;
-      }
-      // The neighbours' texts are fixed captions: where their ink lies now, it always lies.
-      const QRectF ink = neighbour->InkExtent().translated(neighbour->pos());
-      if (ink.bottom() <= box.top() || ink.top() >= box.bottom()) {
-        continue;
-      }
-      if (ink.right() > box.left() && ink.left() < box.left()) {
-        leftInk = std::max(leftInk, ink.right());
-      } else if (ink.left() < box.right() && ink.right() > box.right()) {
-        rightInk = std::min(rightInk, ink.left());
-      }
-    }
-    const TextRoom room = RoomBesideNeighbours(box.left(), box.right(), leftInk, rightInk, kGap);
-    label->SetTextRoom(QRectF(room.left - box.left(), 0, room.Width(), box.height()));
+    label->SetTextRoom(QRectF(room.room.left - box.left(), 0, room.room.Width(), box.height()));
   }
 }
 

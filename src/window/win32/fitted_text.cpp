@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "window/text_fit.h"
 #include "window/win32/gdi_style.h"
 
 namespace tidewatch::window::win32 {
@@ -15,6 +16,8 @@ struct InkSpan {
   LONG advance = 0;
   LONG left = 0;   // first column with ink
   LONG right = 0;  // one past the last
+  LONG top = 0;    // first row with ink, from the text's top
+  LONG bottom = 0;
   LONG Width() const { return right - left; }
 };
 
@@ -32,6 +35,7 @@ InkSpan MeasureInk(HFONT font, std::wstring_view text, DibCanvas& scratch) {
   span.advance = extent.cx;
   span.left = 0;
   span.right = extent.cx;
+  span.bottom = metrics.tmHeight;
   // Room on both sides for ink beyond the advance.
   const int pad = static_cast<int>(metrics.tmHeight);
   const int width = static_cast<int>(extent.cx) + 2 * pad;
@@ -57,18 +61,23 @@ InkSpan MeasureInk(HFONT font, std::wstring_view text, DibCanvas& scratch) {
   const int stride = scratch.Width();
   int first = -1;
   int last = -1;
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) {
+  int top = height;
+  int bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       if ((pixels[y * stride + x] & 0xFFFFFFu) != 0xFFFFFFu) {
-        first = first < 0 ? x : first;
-        last = x;
-        break;
+        first = first < 0 ? x : std::min(first, x);
+        last = std::max(last, x);
+        top = std::min(top, y);
+        bottom = y;
       }
     }
   }
   if (first >= 0) {
     span.left = first - pad;
     span.right = last + 1 - pad;
+    span.top = top;
+    span.bottom = bottom + 1;
   }
   return span;
 }
@@ -142,30 +151,43 @@ HFONT LabelFonts::Condensed(LONG width) {
   return font;
 }
 
-void DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
-                    COLORREF color, LabelFonts& fonts) {
-  if (text.empty() || fonts.Design() == nullptr) {
-    return;
+Fitting FitText(const RECT& box, std::wstring_view text, Alignment alignment, LabelFonts& fonts) {
+  Fitting fitting;
+  fitting.font = fonts.Design();
+  if (text.empty() || fitting.font == nullptr) {
+    return fitting;
   }
   const LONG width = box.right - box.left;
-  HFONT font = fonts.Design();
-  InkSpan ink = MeasureInk(font, text, fonts.Scratch());
+  InkSpan ink = MeasureInk(fitting.font, text, fonts.Scratch());
   if (ink.Width() > width) {
-    // The widest condensed font whose ink fits. Glyph widths scale with the character width,
-    // so the proportional guess is close; hinting may need a step or two more.
-    LONG average = std::max<LONG>(1, fonts.AverageWidth() * width / std::max<LONG>(1, ink.Width()));
-    font = fonts.Condensed(average);
-    ink = MeasureInk(font, text, fonts.Scratch());
+    // The widest condensed font whose ink fits: the design's scale for the text's width, as a
+    // character width, and narrower by a step while hinting still makes the text too wide.
+    const double scale = CondensingScale(ink.Width(), width);
+    LONG average = std::max<LONG>(1, static_cast<LONG>(fonts.AverageWidth() * scale));
+    fitting.font = fonts.Condensed(average);
+    ink = MeasureInk(fitting.font, text, fonts.Scratch());
     while (average > 1 && ink.Width() > width) {
-      font = fonts.Condensed(--average);
-      ink = MeasureInk(font, text, fonts.Scratch());
+      fitting.font = fonts.Condensed(--average);
+      ink = MeasureInk(fitting.font, text, fonts.Scratch());
     }
   }
-  const HGDIOBJ previousFont = SelectObject(dc, font);
+  fitting.origin = Origin(box, ink, alignment);
+  fitting.ink = RECT{fitting.origin + ink.left, box.top + ink.top, fitting.origin + ink.right,
+                     box.top + ink.bottom};
+  return fitting;
+}
+
+void DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
+                    COLORREF color, LabelFonts& fonts) {
+  const Fitting fitting = FitText(box, text, alignment, fonts);
+  if (text.empty() || fitting.font == nullptr) {
+    return;
+  }
+  const HGDIOBJ previousFont = SelectObject(dc, fitting.font);
   const int previousMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF previousColor = SetTextColor(dc, color);
   const UINT previousAlign = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-  ExtTextOutW(dc, Origin(box, ink, alignment), box.top, ETO_CLIPPED, &box, text.data(),
+  ExtTextOutW(dc, fitting.origin, box.top, ETO_CLIPPED, &box, text.data(),
               static_cast<UINT>(text.size()), nullptr);
   SetTextAlign(dc, previousAlign);
   SetTextColor(dc, previousColor);

@@ -38,6 +38,14 @@ class LabelFonts {
   DibCanvas scratch_;
 };
 
+// How a text is drawn into a box: in which font, written from which x, and where its ink lies.
+struct Fitting {
+  HFONT font = nullptr;
+  LONG origin = 0;
+  RECT ink{};  // empty for an empty text
+};
+Fitting FitText(const RECT& box, std::wstring_view text, Alignment alignment, LabelFonts& fonts);
+
 // Draws `text` on a transparent background in `box`, top-aligned, without a prefix character,
 // every pixel of its ink inside the box. Draw into a DIB: Wine's window surfaces ignore a
 // condensed font's width, its DIB engine does not.

@@ -3,10 +3,13 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
 #include "window/layout.h"
+#include "window/text_rooms.h"
 #include "window/win32/gdi_style.h"
 #include "window/win32/wide_text.h"
 
@@ -203,6 +206,7 @@ void MonitorWindow::LayOutControls(int dpi, const RECT* suggested) {
   dpi_ = dpi;
   layout_ = LayOut(dpi);
   fonts_.Reset(Design(ControlId::Label1).font, dpi);
+  GiveTextsTheirRooms();
   RebuildScene();
 
   RECT outer{};
@@ -232,13 +236,41 @@ void MonitorWindow::RebuildScene() {
   if (dc == nullptr || composite_.Prepare(back.width, back.height) == nullptr) {
     return;
   }
-  artwork_.Draw(dc, Picture::kBackground, ToRect(back));
+  // The face colour shows only where the program lacks its picture.
+  const RECT whole = ToRect(back);
+  FillRect(dc, &whole, GetSysColorBrush(COLOR_3DFACE));
+  artwork_.Draw(dc, Picture::kBackground, whole);
   for (ControlId line : {ControlId::Line1, ControlId::Line2}) {
     const RECT box = ToRect(layout_[line]);
     SetDCBrushColor(dc, ToColorRef(Design(line).foreColor));
     FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
   }
   ComposeLabels(ToRect(back));
+}
+
+void MonitorWindow::GiveTextsTheirRooms() {
+  // One pixel between a number and the caption beside it.
+  constexpr double kGap = 1;
+  for (const ControlDesign& design : WindowLayout()) {
+    textRooms_[static_cast<size_t>(design.id)] = ToRect(layout_[design.id]);
+  }
+  const auto edges = [](const RECT& rect) {
+    return EdgeBox{static_cast<double>(rect.left), static_cast<double>(rect.top),
+                   static_cast<double>(rect.right), static_cast<double>(rect.bottom)};
+  };
+  const auto rooms = RoomsOfWrittenTexts(
+      [&](ControlId id) { return edges(ToRect(layout_[id])); },
+      [&](ControlId id) {
+        const ControlDesign& caption = Design(id);
+        const std::wstring text = ToWide(WindowText(Control(id)));
+        return edges(FitText(ToRect(layout_[id]), text, caption.alignment, fonts_).ink);
+      },
+      kGap);
+  for (const LabelRoom& room : rooms) {
+    RECT& rect = textRooms_[static_cast<size_t>(room.label)];
+    rect.left = static_cast<LONG>(std::lround(room.room.left));
+    rect.right = std::max(rect.left, static_cast<LONG>(std::lround(room.room.right)));
+  }
 }
 
 void MonitorWindow::ComposeLabels(const RECT& area) {
@@ -262,7 +294,8 @@ void MonitorWindow::ComposeLabels(const RECT& area) {
       continue;
     }
     const std::wstring text = ToWide(WindowText(Control(design.id)));
-    DrawFittedText(dc, box, text, design.alignment, ToColorRef(design.foreColor), fonts_);
+    DrawFittedText(dc, textRooms_[static_cast<size_t>(design.id)], text, design.alignment,
+                   ToColorRef(design.foreColor), fonts_);
     InvalidateRect(Control(design.id), nullptr, FALSE);
   }
   RestoreDC(dc, saved);
@@ -397,6 +430,8 @@ LRESULT CALLBACK MonitorWindow::FrameProc(HWND hwnd, UINT message, WPARAM wParam
         return 1;  // the whole client area is painted from the scene
       case WM_PAINT:
         return self->OnFramePaint();
+      case WM_PRINTCLIENT:
+        return self->OnFramePrintClient(reinterpret_cast<HDC>(wParam));
       case WM_DRAWITEM:
         return self->OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       case WM_TIMER:
@@ -517,6 +552,15 @@ LRESULT MonitorWindow::OnFramePaint() {
            area.left, area.top, SRCCOPY);
   }
   EndPaint(window_, &paint);
+  return 0;
+}
+
+LRESULT MonitorWindow::OnFramePrintClient(HDC dc) {
+  // For whoever asks for a picture of the window (thumbnails, magnifiers, tests).
+  if (HDC composite = composite_.Prepare(0, 0)) {
+    BitBlt(dc, 0, 0, layout_.window.clientWidth, layout_.window.clientHeight, composite, 0, 0,
+           SRCCOPY);
+  }
   return 0;
 }
 

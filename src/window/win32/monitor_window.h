@@ -70,6 +70,9 @@ class MonitorWindow {
   // the drawn background for it: once at creation and again on every change of resolution.
   void LayOutControls(int dpi, const RECT* suggested);
   void RebuildScene();
+  // The room of each text written at run time: its box less where a fixed caption's ink
+  // reaches into it, so that a long number is condensed rather than drawn into the caption.
+  void GiveTextsTheirRooms();
   // Draws the scene and every label text over `area` of the composite, and has the labels
   // there drawn again.
   void ComposeLabels(const RECT& area);
@@ -77,6 +80,7 @@ class MonitorWindow {
   LRESULT OnFrameNcCalcSize(WPARAM wParam, LPARAM lParam);
   LRESULT OnFrameNcPaint();
   LRESULT OnFramePaint();
+  LRESULT OnFramePrintClient(HDC dc);
   LRESULT OnStripNcCalcSize(WPARAM wParam, LPARAM lParam);
   LRESULT OnStripNcPaint(HWND strip);
   LRESULT OnStripPaint(HWND strip);
@@ -112,7 +116,8 @@ class MonitorWindow {
   // boxes overlap (a rate's box starts under its caption's colon), so each label shows its
   // piece of this, where its neighbours' letters are drawn too.
   DibCanvas composite_;
-  DibCanvas canvas_;  // the title label is drawn here first
+  DibCanvas canvas_;                             // the title label is drawn here first
+  std::array<RECT, kControlCount> textRooms_{};  // in the window's client area
   FfrmMain* form_ = nullptr;
   bool taskbarEntry_ = false;
   bool minimizedHidden_ = false;  // minimized before the window was first shown

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scripted_table_source.h"
 #include "stats/c_ip_helper.h"
@@ -89,6 +91,57 @@ void ExpectLaidOutAt(const MonitorWindow& window, int dpi) {
   const PixelRect& strip = layout[ControlId::Picture1];
   EXPECT_EQ(inner.right, strip.width - 2 * layout.window.stripBorder) << dpi;
   EXPECT_EQ(inner.bottom, strip.height - 2 * layout.window.stripBorder) << dpi;
+}
+
+// The window's client area as drawn: the background, and every label on it drawn into the
+// picture through the message the system sends an owner-drawn label's parent to paint it.
+struct ClientPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFFu; }
+};
+
+ClientPicture Picture(const MonitorWindow& window) {
+  const PixelLayout& layout = window.Layout();
+  ClientPicture picture;
+  picture.width = layout.window.clientWidth;
+  picture.height = layout.window.clientHeight;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ previous = SelectObject(dc, bitmap);
+  SendMessageW(window.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  for (const ControlDesign& design : WindowLayout()) {
+    if (design.kind != ControlKind::kLabel || !design.visible ||
+        design.container != ControlId::FfrmMain) {
+      continue;
+    }
+    const PixelRect& box = layout[design.id];
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_STATIC;
+    item.CtlID = static_cast<UINT>(MonitorWindow::ChildId(design.id));
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = window.Control(design.id);
+    item.hDC = dc;
+    GetClientRect(item.hwndItem, &item.rcItem);
+    SetViewportOrgEx(dc, box.left, box.top, nullptr);
+    SendMessageW(window.Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  }
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  GdiFlush();
+  const auto* first = static_cast<const uint32_t*>(bits);
+  picture.pixels.assign(first, first + picture.width * picture.height);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return picture;
 }
 
 class Win32WindowTest : public ::testing::Test {
@@ -330,6 +383,81 @@ TEST_F(Win32WindowTest, DragsByTheTitleLabelWithTheLeftButtonAlone) {
   SendMessageW(caption, WM_MOUSEMOVE, MK_LBUTTON, at(25, 15));
   EXPECT_EQ(position().x, moved.x);
   EXPECT_EQ(position().y, moved.y);
+}
+
+TEST_F(Win32WindowTest, NumbersStayWholeAndOffTheCaptions) {
+  // The largest texts the meter can write: totals of ten digits with a sign, rates of the
+  // largest interval it can hold.
+  const std::pair<ControlId, const char16_t*> largest[] = {
+      {ControlId::lblSent, u"-2,147,483,648"}, {ControlId::lblRecv, u"-2,147,483,648"},
+      {ControlId::Label10, u"-1,073,741.8"},   {ControlId::Label9, u"1,073,741.8"},
+      {ControlId::Label7, u"8,589.9"},         {ControlId::Label8, u"8,589.9"},
+  };
+  window.Show();
+  for (int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const PixelLayout layout = LayOut(dpi);
+    RECT suggested{0, 0, layout.window.outerWidth, layout.window.outerHeight};
+    SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    for (const auto& [label, text] : largest) {
+      toolkit.SetCaption(label, u"0,0");
+    }
+    const ClientPicture atRest = Picture(window);
+    // Where each caption's letters lie: what goes when the caption is emptied.
+    std::vector<std::pair<ControlId, std::vector<int>>> captionInk;
+    for (const ControlDesign& design : WindowLayout()) {
+      if (design.kind != ControlKind::kLabel || !design.visible ||
+          design.container != ControlId::FfrmMain || WrittenAtRunTime(design.id)) {
+        continue;
+      }
+      toolkit.SetCaption(design.id, u"");
+      const ClientPicture without = Picture(window);
+      toolkit.SetCaption(design.id, design.text);
+      std::vector<int> ink;
+      for (size_t i = 0; i < atRest.pixels.size(); ++i) {
+        if ((without.pixels[i] & 0xFFFFFFu) != (atRest.pixels[i] & 0xFFFFFFu)) {
+          ink.push_back(static_cast<int>(i));
+        }
+      }
+      EXPECT_FALSE(ink.empty()) << Name(design.id) << " has letters";
+      captionInk.emplace_back(design.id, std::move(ink));
+    }
+
+    for (const auto& [label, text] : largest) {
+      toolkit.SetCaption(label, text);
+    }
+    const ClientPicture busy = Picture(window);
+    ASSERT_EQ(busy.pixels.size(), atRest.pixels.size());
+
+    // Every changed pixel lies inside the box of a number that changed.
+    int changed = 0;
+    for (int y = 0; y < busy.height; ++y) {
+      for (int x = 0; x < busy.width; ++x) {
+        if (busy.At(x, y) == atRest.At(x, y)) {
+          continue;
+        }
+        ++changed;
+        bool inside = false;
+        for (const auto& [label, text] : largest) {
+          const PixelRect& box = layout[label];
+          inside = inside || (x >= box.left && x < box.left + box.width && y >= box.top &&
+                              y < box.top + box.height);
+        }
+        EXPECT_TRUE(inside) << "pixel " << x << "," << y << " outside every number's box";
+      }
+    }
+    EXPECT_GT(changed, 0);
+    // And every caption's letters are as they were at rest, pixel for pixel.
+    for (const auto& [caption, ink] : captionInk) {
+      int touched = 0;
+      for (int i : ink) {
+        touched += (busy.pixels[static_cast<size_t>(i)] & 0xFFFFFFu) !=
+                   (atRest.pixels[static_cast<size_t>(i)] & 0xFFFFFFu);
+      }
+      EXPECT_EQ(touched, 0) << Name(caption) << ": pixels of its letters changed";
+    }
+  }
 }
 
 }  // namespace
