@@ -169,6 +169,9 @@ void MonitorWindow::CreateControls() {
         child = CreateWindowExW(0, L"BUTTON", ToWide(design.tooltip).c_str(),
                                 WS_CHILD | BS_OWNERDRAW | visible, 0, 0, 0, 0, parent, childMenu,
                                 instance_, nullptr);
+        if (child != nullptr) {
+          SetWindowSubclass(child, &MonitorWindow::GlyphProc, 0, 0);
+        }
         break;
       case ControlKind::kTimer:
         SetTimer(window_, static_cast<UINT_PTR>(ChildId(design.id)),
@@ -483,6 +486,20 @@ LRESULT CALLBACK MonitorWindow::StripProc(HWND hwnd, UINT message, WPARAM wParam
     return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MonitorWindow::GlyphProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+      // The window has no keyboard interface: a glyph that took the focus with a click is not
+      // pressed by the space bar.
+      return 0;
+    default:
+      return DefSubclassProc(hwnd, message, wParam, lParam);
+  }
 }
 
 LRESULT CALLBACK MonitorWindow::TitleLabelProc(HWND hwnd, UINT message, WPARAM wParam,

@@ -321,6 +321,14 @@ TEST_F(Win32WindowTest, MinimizedItHasATaskBarEntryRestoredNone) {
   window.Connect(form);
   window.Show();
   const HWND frame = window.Handle();
+  // There is no keyboard interface: the space bar does not press a glyph that has the focus.
+  const HWND glyph = window.Control(ControlId::Image1);
+  SetFocus(glyph);
+  SendMessageW(glyph, WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageW(glyph, WM_CHAR, L' ', 0);
+  SendMessageW(glyph, WM_KEYUP, VK_SPACE, 0);
+  Pump(50ms);
+  EXPECT_FALSE(IsIconic(frame));
   // The minimize glyph, clicked.
   SendMessageW(window.Control(ControlId::Image1), BM_CLICK, 0, 0);
   Pump(50ms);
