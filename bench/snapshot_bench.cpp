@@ -62,7 +62,7 @@ class BareDump {
         ifinfomsg info;
         if_stats_msg stats;
       } body;
-      rtattr mask_header;
+      rtattr maskHeader;
       uint32_t mask;
     } request{};
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
@@ -77,8 +77,8 @@ class BareDump {
       request.body.info.ifi_family = AF_UNSPEC;
       if (kind_ == DumpKind::kLinksWithoutStats) {
         request.header.nlmsg_len = sizeof request;
-        request.mask_header.rta_len = RTA_LENGTH(sizeof request.mask);
-        request.mask_header.rta_type = IFLA_EXT_MASK;
+        request.maskHeader.rta_len = RTA_LENGTH(sizeof request.mask);
+        request.maskHeader.rta_type = IFLA_EXT_MASK;
         request.mask = RTEXT_FILTER_SKIP_STATS;
       }
     }
@@ -96,17 +96,17 @@ class BareDump {
       total += static_cast<size_t>(got);
       // Only the last message of a datagram can be NLMSG_DONE; find it by the headers.
       size_t at = 0;
-      uint16_t last_type = 0;
+      uint16_t lastType = 0;
       while (at + sizeof(nlmsghdr) <= static_cast<size_t>(got)) {
         nlmsghdr header;
         std::memcpy(&header, buffer_.data() + at, sizeof header);
-        last_type = header.nlmsg_type;
+        lastType = header.nlmsg_type;
         at += NLMSG_ALIGN(header.nlmsg_len);
         if (header.nlmsg_len < sizeof header) {
           break;
         }
       }
-      if (last_type == NLMSG_DONE || last_type == NLMSG_ERROR) {
+      if (lastType == NLMSG_DONE || lastType == NLMSG_ERROR) {
         return total;
       }
     }
@@ -132,8 +132,8 @@ class MnlDump {
   ~MnlDump() { mnl_socket_close(socket_); }
 
   size_t Run() {
-    alignas(nlmsghdr) char request_buffer[256];
-    nlmsghdr* header = mnl_nlmsg_put_header(request_buffer);
+    alignas(nlmsghdr) char requestBuffer[256];
+    nlmsghdr* header = mnl_nlmsg_put_header(requestBuffer);
     header->nlmsg_type = RTM_GETLINK;
     header->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     header->nlmsg_seq = ++sequence_;
@@ -180,23 +180,23 @@ double Median(std::vector<double> values) {
 
 int main() {
   BareDump bare(DumpKind::kFullLinks);
-  BareDump no_stats(DumpKind::kLinksWithoutStats);
+  BareDump noStats(DumpKind::kLinksWithoutStats);
   BareDump stats(DumpKind::kStats);
   MnlDump mnl;
   tidewatch::stats::netlink::NetlinkTableSource source;
   tidewatch::stats::IfTable table;
   volatile size_t sink = 0;
 
-  const auto cold_start = Clock::now();
+  const auto coldStart = Clock::now();
   CIpHelper helper;
   size_t rows = static_cast<size_t>(helper.Interfaces()->Count());
-  const double cold = std::chrono::duration<double, std::micro>(Clock::now() - cold_start).count();
+  const double cold = std::chrono::duration<double, std::micro>(Clock::now() - coldStart).count();
   sink = sink + static_cast<size_t>(helper.BytesReceived() + helper.BytesSent());
 
   const std::function<void()> measured[] = {
       [&] { sink = sink + bare.Run(); },
       [&] { sink = sink + mnl.Run(); },
-      [&] { sink = sink + no_stats.Run(); },
+      [&] { sink = sink + noStats.Run(); },
       [&] { sink = sink + stats.Run(); },
       [&] { sink = sink + (source.Snapshot(table) == tidewatch::stats::SnapshotResult::kRows); },
       [&] {
@@ -217,21 +217,20 @@ int main() {
       times[kind].push_back(MicrosecondsPerRun(measured[kind], runs));
     }
   }
-  const double bare_us = Median(times[0]);
-  const double mnl_us = Median(times[1]);
-  const double no_stats_us = Median(times[2]);
-  const double stats_us = Median(times[3]);
-  const double source_us = Median(times[4]);
-  const double helper_us = Median(times[5]);
+  const double bareUs = Median(times[0]);
+  const double mnlUs = Median(times[1]);
+  const double noStatsUs = Median(times[2]);
+  const double statsUs = Median(times[3]);
+  const double sourceUs = Median(times[4]);
+  const double helperUs = Median(times[5]);
   rows = table.rows.size();
   std::printf(
       "rows=%zu  bare dump %.1f us (%.2f us/row)  libmnl %.1f us (x%.2f)  no-stats dump %.1f us "
       "(x%.2f)  stats dump %.1f us (x%.2f)  source %.1f us (x%.2f)  CIpHelper %.1f us (x%.2f, "
       "x%.2f of the stats dump)  cold CIpHelper %.0f us  [%d runs x %d batches, median]\n",
-      rows, bare_us, bare_us / static_cast<double>(std::max<size_t>(rows, 1)), mnl_us,
-      mnl_us / bare_us, no_stats_us, no_stats_us / bare_us, stats_us, stats_us / bare_us, source_us,
-      source_us / bare_us, helper_us, helper_us / bare_us, helper_us / stats_us, cold, runs,
-      kBatches);
+      rows, bareUs, bareUs / static_cast<double>(std::max<size_t>(rows, 1)), mnlUs, mnlUs / bareUs,
+      noStatsUs, noStatsUs / bareUs, statsUs, statsUs / bareUs, sourceUs, sourceUs / bareUs,
+      helperUs, helperUs / bareUs, helperUs / statsUs, cold, runs, kBatches);
   std::printf("speed queries by the source: %llu, link dumps: %llu, over %d snapshots\n",
               static_cast<unsigned long long>(source.details().speed_queries()),
               static_cast<unsigned long long>(source.link_dumps()), kBatches * runs + runs / 4 + 1);

@@ -30,10 +30,10 @@ bool LinkCache::Matches(std::span<const LinkCounters> rows) {
   for (const LinkCounters& row : rows) {
     const auto entry = entries_.find(row.index);
     // A link the cache does not know, or one whose row came twice.
-    if (entry == entries_.end() || entry->second.matched_round == round_) {
+    if (entry == entries_.end() || entry->second.matchedRound == round_) {
       return false;
     }
-    entry->second.matched_round = round_;
+    entry->second.matchedRound = round_;
   }
   return true;  // as many rows as links, each a different known link: every link has its row
 }

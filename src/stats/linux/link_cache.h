@@ -29,7 +29,7 @@ class LinkCache {
  private:
   struct Entry {
     LinkAttributes attributes;
-    uint64_t matched_round = 0;  // the last Matches() that found this link's row
+    uint64_t matchedRound = 0;  // the last Matches() that found this link's row
   };
   std::unordered_map<uint32_t, Entry> entries_;
   uint64_t round_ = 0;

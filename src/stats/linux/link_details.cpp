@@ -18,10 +18,10 @@ namespace {
 
 constexpr uint32_t kSpeedRelevantFlags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
 
-bool SameName(const std::array<uint8_t, LinkAttributes::kMaxName>& cached, uint8_t cached_length,
+bool SameName(const std::array<uint8_t, LinkAttributes::kMaxName>& cached, uint8_t cachedLength,
               const LinkAttributes& link) {
-  return cached_length == link.name_length &&
-         std::equal(link.name.begin(), link.name.begin() + link.name_length, cached.begin());
+  return cachedLength == link.nameLength &&
+         std::equal(link.name.begin(), link.name.begin() + link.nameLength, cached.begin());
 }
 
 // The kernel's ethtool_link_settings is followed by three bitmaps of link modes whose size
@@ -47,8 +47,8 @@ bool AskLinkSettings(SystemCalls& calls, int fd, ifreq& request, LinkSettingsBuf
 }  // namespace
 
 LinkDetails::~LinkDetails() {
-  if (ioctl_fd_ >= 0) {
-    calls_.Close(ioctl_fd_);
+  if (ioctlFd_ >= 0) {
+    calls_.Close(ioctlFd_);
   }
 }
 
@@ -64,47 +64,47 @@ void LinkDetails::EndSnapshot() {
 
 LinkFacts LinkDetails::Lookup(const LinkAttributes& link) {
   Entry& entry = entries_[link.index];
-  if (entry.generation == 0 || !SameName(entry.name, entry.name_length, link)) {
+  if (entry.generation == 0 || !SameName(entry.name, entry.nameLength, link)) {
     entry = Entry{};
     entry.name = link.name;
-    entry.name_length = link.name_length;
-    entry.wireless = link.arp_type == ARPHRD_ETHER && IsWireless(link);
+    entry.nameLength = link.nameLength;
+    entry.wireless = link.arpType == ARPHRD_ETHER && IsWireless(link);
   }
   entry.generation = generation_;
 
   LinkFacts facts;
   facts.wireless = entry.wireless;
   if (!CanHaveSpeed(link)) {
-    entry.has_speed = false;
+    entry.hasSpeed = false;
     return facts;
   }
   const uint32_t flags = link.flags & kSpeedRelevantFlags;
-  const bool still_valid = entry.has_speed && entry.speed_flags == flags &&
-                           entry.speed_oper_state == link.oper_state &&
-                           entry.speed_carrier_changes == link.carrier_changes &&
-                           (!entry.speed_supported || now_ < entry.speed_expiry);
-  if (!still_valid) {
+  const bool stillValid = entry.hasSpeed && entry.speedFlags == flags &&
+                          entry.speedOperState == link.operState &&
+                          entry.speedCarrierChanges == link.carrierChanges &&
+                          (!entry.speedSupported || now_ < entry.speedExpiry);
+  if (!stillValid) {
     const SpeedAnswer answer = QuerySpeed(link, entry.speed);
-    entry.has_speed = answer != SpeedAnswer::kNone;
-    entry.speed_supported = answer == SpeedAnswer::kSpeed;
-    entry.speed_flags = flags;
-    entry.speed_oper_state = link.oper_state;
-    entry.speed_carrier_changes = link.carrier_changes;
-    entry.speed_expiry = now_ + kSpeedLifetime + kLifetimeStagger * (link.index % 8);
+    entry.hasSpeed = answer != SpeedAnswer::kNone;
+    entry.speedSupported = answer == SpeedAnswer::kSpeed;
+    entry.speedFlags = flags;
+    entry.speedOperState = link.operState;
+    entry.speedCarrierChanges = link.carrierChanges;
+    entry.speedExpiry = now_ + kSpeedLifetime + kLifetimeStagger * (link.index % 8);
   }
   facts.speed = entry.speed;
   return facts;
 }
 
 bool LinkDetails::IsWireless(const LinkAttributes& link) {
-  const std::string_view name(reinterpret_cast<const char*>(link.name.data()), link.name_length);
+  const std::string_view name(reinterpret_cast<const char*>(link.name.data()), link.nameLength);
   // The kernel refuses such names; a reply that carries one is not sent into the file system.
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
     return false;
   }
-  ++wireless_lookups_;
+  ++wirelessLookups_;
   char path[64];
-  const auto path_of = [&](std::string_view leaf) {
+  const auto pathOf = [&](std::string_view leaf) {
     char* end = std::copy(std::begin("/sys/class/net/"), std::end("/sys/class/net/") - 1, path);
     end = std::copy(name.begin(), name.end(), end);
     *end++ = '/';
@@ -112,11 +112,11 @@ bool LinkDetails::IsWireless(const LinkAttributes& link) {
     *end = '\0';
     return path;
   };
-  if (calls_.PathExists(path_of("wireless")) || calls_.PathExists(path_of("phy80211"))) {
+  if (calls_.PathExists(pathOf("wireless")) || calls_.PathExists(pathOf("phy80211"))) {
     return true;
   }
   char uevent[1024];
-  const ssize_t got = calls_.ReadFile(path_of("uevent"), uevent, sizeof uevent);
+  const ssize_t got = calls_.ReadFile(pathOf("uevent"), uevent, sizeof uevent);
   if (got <= 0) {
     return false;
   }
@@ -133,19 +133,19 @@ bool LinkDetails::IsWireless(const LinkAttributes& link) {
 
 LinkDetails::SpeedAnswer LinkDetails::QuerySpeed(const LinkAttributes& link, uint32_t& speed) {
   speed = 0;
-  if (ioctl_fd_ < 0) {
-    ioctl_fd_ = calls_.Socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (ioctl_fd_ < 0) {
-      ioctl_fd_ = calls_.Socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (ioctlFd_ < 0) {
+    ioctlFd_ = calls_.Socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (ioctlFd_ < 0) {
+      ioctlFd_ = calls_.Socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     }
-    if (ioctl_fd_ < 0) {
-      ioctl_fd_ = -1;
+    if (ioctlFd_ < 0) {
+      ioctlFd_ = -1;
       return SpeedAnswer::kNone;  // asked again at the next snapshot
     }
   }
-  ++speed_queries_;
+  ++speedQueries_;
   ifreq request{};
-  std::copy_n(link.name.begin(), link.name_length, request.ifr_name);
+  std::copy_n(link.name.begin(), link.nameLength, request.ifr_name);
   uint32_t megabits = 0;
   if (QueryLinkSettings(request, megabits) || QueryLegacySettings(request, megabits)) {
     speed = SpeedFromMegabits(megabits);
@@ -159,22 +159,22 @@ LinkDetails::SpeedAnswer LinkDetails::QuerySpeed(const LinkAttributes& link, uin
 bool LinkDetails::QueryLinkSettings(ifreq& request, uint32_t& megabits) {
   LinkSettingsBuffer buffer{};
   ethtool_link_settings settings{};
-  if (!AskLinkSettings(calls_, ioctl_fd_, request, buffer, link_mode_words_, settings)) {
+  if (!AskLinkSettings(calls_, ioctlFd_, request, buffer, linkModeWords_, settings)) {
     return false;
   }
   // A word count the kernel does not expect is answered, without asking the driver, with
   // the count it wants, negated; it stays the same for as long as the kernel runs.
   if (settings.link_mode_masks_nwords <= 0) {
     const int wanted = -settings.link_mode_masks_nwords;
-    if (wanted <= 0 || wanted > 127 || wanted == link_mode_words_) {
+    if (wanted <= 0 || wanted > 127 || wanted == linkModeWords_) {
       errno = EPROTO;
       return false;
     }
-    link_mode_words_ = static_cast<int8_t>(wanted);
-    if (!AskLinkSettings(calls_, ioctl_fd_, request, buffer, link_mode_words_, settings)) {
+    linkModeWords_ = static_cast<int8_t>(wanted);
+    if (!AskLinkSettings(calls_, ioctlFd_, request, buffer, linkModeWords_, settings)) {
       return false;
     }
-    if (settings.link_mode_masks_nwords != link_mode_words_) {
+    if (settings.link_mode_masks_nwords != linkModeWords_) {
       errno = EPROTO;
       return false;
     }
@@ -185,13 +185,13 @@ bool LinkDetails::QueryLinkSettings(ifreq& request, uint32_t& megabits) {
 
 // ETHTOOL_GSET, for kernels older than ETHTOOL_GLINKSETTINGS.
 bool LinkDetails::QueryLegacySettings(ifreq& request, uint32_t& megabits) {
-  if (link_mode_words_ != 0) {
+  if (linkModeWords_ != 0) {
     return false;  // this kernel knows the newer request; the driver simply has no speed
   }
   ethtool_cmd legacy{};
   legacy.cmd = ETHTOOL_GSET;
   request.ifr_data = reinterpret_cast<char*>(&legacy);
-  if (RetryOnInterrupt([&] { return calls_.Ioctl(ioctl_fd_, SIOCETHTOOL, &request); }) != 0) {
+  if (RetryOnInterrupt([&] { return calls_.Ioctl(ioctlFd_, SIOCETHTOOL, &request); }) != 0) {
     return false;
   }
   megabits = ethtool_cmd_speed(&legacy);

@@ -41,22 +41,22 @@ class LinkDetails {
   void EndSnapshot();
 
   // How many ethtool queries and sysfs lookups have been made; for tests and measurements.
-  uint64_t speed_queries() const { return speed_queries_; }
-  uint64_t wireless_lookups() const { return wireless_lookups_; }
+  uint64_t speed_queries() const { return speedQueries_; }
+  uint64_t wireless_lookups() const { return wirelessLookups_; }
 
  private:
   struct Entry {
     uint64_t generation = 0;
-    uint8_t name_length = 0;
+    uint8_t nameLength = 0;
     std::array<uint8_t, LinkAttributes::kMaxName> name{};
     bool wireless = false;
-    bool has_speed = false;        // whether `speed` answers for the state below
-    bool speed_supported = false;  // false: the driver has no speed to tell
+    bool hasSpeed = false;        // whether `speed` answers for the state below
+    bool speedSupported = false;  // false: the driver has no speed to tell
     uint32_t speed = 0;
-    uint32_t speed_flags = 0;
-    uint8_t speed_oper_state = 0;
-    uint32_t speed_carrier_changes = 0;
-    Clock::time_point speed_expiry;
+    uint32_t speedFlags = 0;
+    uint8_t speedOperState = 0;
+    uint32_t speedCarrierChanges = 0;
+    Clock::time_point speedExpiry;
   };
 
   bool IsWireless(const LinkAttributes& link);
@@ -69,10 +69,10 @@ class LinkDetails {
   std::unordered_map<uint32_t, Entry> entries_;
   uint64_t generation_ = 0;
   Clock::time_point now_;
-  int ioctl_fd_ = -1;
-  int8_t link_mode_words_ = 0;  // learnt from the kernel at the first ETHTOOL_GLINKSETTINGS
-  uint64_t speed_queries_ = 0;
-  uint64_t wireless_lookups_ = 0;
+  int ioctlFd_ = -1;
+  int8_t linkModeWords_ = 0;  // learnt from the kernel at the first ETHTOOL_GLINKSETTINGS
+  uint64_t speedQueries_ = 0;
+  uint64_t wirelessLookups_ = 0;
 };
 
 }  // namespace tidewatch::stats::netlink

@@ -30,7 +30,7 @@ bool ReadName(std::span<const uint8_t> payload, LinkAttributes& link) {
     return false;
   }
   std::copy(name.begin(), name.end(), link.name.begin());
-  link.name_length = static_cast<uint8_t>(name.size());
+  link.nameLength = static_cast<uint8_t>(name.size());
   return true;
 }
 
@@ -38,32 +38,32 @@ bool ReadAlias(std::span<const uint8_t> payload, LinkAttributes& link) {
   const auto whole = StringBytes(payload);
   const auto alias = whole.first(std::min(whole.size(), LinkAttributes::kMaxAlias));
   std::copy(alias.begin(), alias.end(), link.alias.begin());
-  link.alias_length = static_cast<uint16_t>(alias.size());
+  link.aliasLength = static_cast<uint16_t>(alias.size());
   return true;
 }
 
 bool ReadAddress(std::span<const uint8_t> payload, LinkAttributes& link) {
   const size_t kept = std::min(payload.size(), LinkAttributes::kMaxAddress);
   std::copy_n(payload.begin(), kept, link.address.begin());
-  link.address_length = static_cast<uint32_t>(payload.size());
+  link.addressLength = static_cast<uint32_t>(payload.size());
   return true;
 }
 
 bool ReadMtu(std::span<const uint8_t> payload, LinkAttributes& link) {
-  link.has_mtu = ReadU32(payload, link.mtu);
-  return link.has_mtu;
+  link.hasMtu = ReadU32(payload, link.mtu);
+  return link.hasMtu;
 }
 
 bool ReadCarrierChanges(std::span<const uint8_t> payload, LinkAttributes& link) {
-  return ReadU32(payload, link.carrier_changes);
+  return ReadU32(payload, link.carrierChanges);
 }
 
 bool ReadOperState(std::span<const uint8_t> payload, LinkAttributes& link) {
   if (payload.empty()) {
     return false;
   }
-  link.oper_state = payload[0];
-  link.has_oper_state = true;
+  link.operState = payload[0];
+  link.hasOperState = true;
   return true;
 }
 
@@ -100,21 +100,21 @@ bool ParseLinkMessage(std::span<const uint8_t> body, LinkAttributes& link) {
   const auto info = ReadScalar<ifinfomsg>(body.data());
   link = LinkAttributes{};
   link.index = static_cast<uint32_t>(info.ifi_index);
-  link.arp_type = info.ifi_type;
+  link.arpType = info.ifi_type;
   link.flags = info.ifi_flags;
-  link.oper_state = IF_OPER_UNKNOWN;
+  link.operState = IF_OPER_UNKNOWN;
   const bool read = ForEachAttribute(body.subspan(std::min(body.size(), NLMSG_ALIGN(sizeof info))),
                                      [&link](uint16_t type, std::span<const uint8_t> payload) {
                                        return ReadAttribute(type, payload, link);
                                      });
   // Every link the kernel reports has a name; a message without one is not a link table.
-  return read && link.name_length > 0;
+  return read && link.nameLength > 0;
 }
 
-DatagramResult ParseLinkDatagram(std::span<const uint8_t> datagram, const ReplyTo& reply_to,
+DatagramResult ParseLinkDatagram(std::span<const uint8_t> datagram, const ReplyTo& replyTo,
                                  std::vector<LinkAttributes>& links, ReadFailure& failure) {
   return ForEachMessage(
-      datagram, &reply_to,
+      datagram, &replyTo,
       [&links](uint16_t type, std::span<const uint8_t> body) {
         return type == RTM_NEWLINK && ParseLinkMessage(body, links.emplace_back());
       },

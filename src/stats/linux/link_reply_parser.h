@@ -21,21 +21,21 @@ struct LinkAttributes {
   static constexpr size_t kMaxAddress = 8;  // bPhysAddr holds no more
 
   uint32_t index = 0;
-  uint16_t arp_type = 0;  // ARPHRD_*
-  uint32_t flags = 0;     // IFF_*
+  uint16_t arpType = 0;  // ARPHRD_*
+  uint32_t flags = 0;    // IFF_*
   uint32_t mtu = 0;
-  uint8_t oper_state = 0;  // IF_OPER_*; IF_OPER_UNKNOWN when not reported
-  uint32_t carrier_changes = 0;
-  uint32_t address_length = 0;  // as reported; only the first kMaxAddress bytes are kept
+  uint8_t operState = 0;  // IF_OPER_*; IF_OPER_UNKNOWN when not reported
+  uint32_t carrierChanges = 0;
+  uint32_t addressLength = 0;  // as reported; only the first kMaxAddress bytes are kept
   std::array<uint8_t, kMaxAddress> address{};
-  uint8_t name_length = 0;
+  uint8_t nameLength = 0;
   std::array<uint8_t, kMaxName> name{};
-  uint16_t alias_length = 0;  // 0: no alias set
+  uint16_t aliasLength = 0;  // 0: no alias set
   std::array<uint8_t, kMaxAlias> alias{};
   // Whether the message carried the attributes that every full description of a link has;
   // some notifications (wireless events) carry only a name.
-  bool has_mtu = false;
-  bool has_oper_state = false;
+  bool hasMtu = false;
+  bool hasOperState = false;
 
   bool operator==(const LinkAttributes&) const = default;
 };
@@ -52,7 +52,7 @@ int LinkMessageFamily(std::span<const uint8_t> body);
 // Parses one datagram of the reply to a link dump. Appends a LinkAttributes per RTM_NEWLINK
 // message to `links`. On anything but kMore and kDone, `links` may hold a part of the table,
 // which the caller must discard.
-DatagramResult ParseLinkDatagram(std::span<const uint8_t> datagram, const ReplyTo& reply_to,
+DatagramResult ParseLinkDatagram(std::span<const uint8_t> datagram, const ReplyTo& replyTo,
                                  std::vector<LinkAttributes>& links, ReadFailure& failure);
 
 }  // namespace tidewatch::stats::netlink

@@ -31,8 +31,8 @@ constexpr uint32_t kOperOperational = 5;
 
 // Link types whose address, if any, is no hardware address: loopback, and tunnels whose
 // "address" is the local IP address of the tunnel, zero when it has none.
-bool HasNoHardwareAddress(uint16_t arp_type) {
-  switch (arp_type) {
+bool HasNoHardwareAddress(uint16_t arpType) {
+  switch (arpType) {
     case ARPHRD_LOOPBACK:
     case ARPHRD_NONE:
     case ARPHRD_TUNNEL:
@@ -53,8 +53,8 @@ constexpr uint32_t Low32(uint64_t value) {
 
 }  // namespace
 
-uint32_t InterfaceTypeOf(uint16_t arp_type, bool wireless) {
-  switch (arp_type) {
+uint32_t InterfaceTypeOf(uint16_t arpType, bool wireless) {
+  switch (arpType) {
     case ARPHRD_ETHER:
       // The kernel reports 802.11 stations as Ethernet; only the device type tells them apart.
       return wireless ? kTypeIeee80211 : kTypeEthernet;
@@ -99,11 +99,11 @@ uint32_t InterfaceTypeOf(uint16_t arp_type, bool wireless) {
 //                                                    (802.1X, a test) before it passes traffic
 //   IF_OPER_DOWN, LOWERLAYERDOWN, NOTPRESENT     -> 2 disconnected
 // 1 (unreachable) and 4 (connected, for dial-up links) have no Linux counterpart.
-uint32_t OperationalStatusOf(uint32_t flags, uint8_t oper_state) {
+uint32_t OperationalStatusOf(uint32_t flags, uint8_t operState) {
   if (!(flags & IFF_UP)) {
     return kOperNonOperational;
   }
-  switch (oper_state) {
+  switch (operState) {
     case IF_OPER_UP:
       return kOperOperational;
     case IF_OPER_UNKNOWN:
@@ -130,48 +130,48 @@ bool CanHaveSpeed(const LinkAttributes& link) {
 }
 
 uint32_t ReportedAddressLength(const LinkAttributes& link) {
-  const uint32_t length = std::min<uint32_t>(link.address_length, LinkAttributes::kMaxAddress);
-  const bool all_zero = std::all_of(link.address.begin(), link.address.begin() + length,
-                                    [](uint8_t byte) { return byte == 0; });
-  return all_zero && HasNoHardwareAddress(link.arp_type) ? 0 : length;
+  const uint32_t length = std::min<uint32_t>(link.addressLength, LinkAttributes::kMaxAddress);
+  const bool allZero = std::all_of(link.address.begin(), link.address.begin() + length,
+                                   [](uint8_t byte) { return byte == 0; });
+  return allZero && HasNoHardwareAddress(link.arpType) ? 0 : length;
 }
 
 void FillRow(const LinkAttributes& link, const LinkCounters& counters, const LinkFacts& facts,
              IfRow& row) {
   row = IfRow{};
-  const std::span<const uint8_t> name(link.name.data(), link.name_length);
+  const std::span<const uint8_t> name(link.name.data(), link.nameLength);
   DecodeUtf8(name, row.wszName);
   row.dwIndex = link.index;
-  row.dwType = InterfaceTypeOf(link.arp_type, facts.wireless);
+  row.dwType = InterfaceTypeOf(link.arpType, facts.wireless);
   row.dwMtu = link.mtu;
   row.dwSpeed = facts.speed;
   row.dwPhysAddrLen = ReportedAddressLength(link);
   std::copy_n(link.address.begin(), row.dwPhysAddrLen, row.bPhysAddr.begin());
   row.dwAdminStatus = link.flags & IFF_UP ? 1 : 2;
-  row.dwOperStatus = OperationalStatusOf(link.flags, link.oper_state);
+  row.dwOperStatus = OperationalStatusOf(link.flags, link.operState);
   // dwLastChange stays 0: Linux keeps no time of the last change.
 
   // A 32-bit counter of the platform would read the low half of the kernel's 64-bit one.
-  row.dwInOctets = Low32(counters.rx_bytes);
+  row.dwInOctets = Low32(counters.rxBytes);
   // The kernel counts received packets and, among them, multicast ones (broadcast included
   // by most drivers); unicast is the difference.
-  row.dwInUcastPkts = Low32(counters.rx_packets - counters.multicast);
+  row.dwInUcastPkts = Low32(counters.rxPackets - counters.multicast);
   row.dwInNUcastPkts = Low32(counters.multicast);
-  row.dwInDiscards = Low32(counters.rx_dropped);
-  row.dwInErrors = Low32(counters.rx_errors);
+  row.dwInDiscards = Low32(counters.rxDropped);
+  row.dwInErrors = Low32(counters.rxErrors);
   // Packets no protocol handler took: the nearest Linux has to "unknown protocol".
-  row.dwInUnknownProtos = Low32(counters.rx_nohandler);
-  row.dwOutOctets = Low32(counters.tx_bytes);
-  row.dwOutUcastPkts = Low32(counters.tx_packets);
+  row.dwInUnknownProtos = Low32(counters.rxNohandler);
+  row.dwOutOctets = Low32(counters.txBytes);
+  row.dwOutUcastPkts = Low32(counters.txPackets);
   // dwOutNUcastPkts stays 0: sent multicast is not counted apart.
-  row.dwOutDiscards = Low32(counters.tx_dropped);
-  row.dwOutErrors = Low32(counters.tx_errors);
+  row.dwOutDiscards = Low32(counters.txDropped);
+  row.dwOutErrors = Low32(counters.txErrors);
   // dwOutQLen stays 0: the kernel does not tell how many packets wait in the queue.
 
   // The description is the alias an administrator gave the link, else its name; its bytes
   // are passed on as they are: UTF-8, like the name, which is this platform's code page.
   const std::span<const uint8_t> description =
-      link.alias_length > 0 ? std::span<const uint8_t>(link.alias.data(), link.alias_length) : name;
+      link.aliasLength > 0 ? std::span<const uint8_t>(link.alias.data(), link.aliasLength) : name;
   std::copy(description.begin(), description.end(), row.bDescr.begin());
   row.dwDescrLen = static_cast<uint32_t>(description.size());
 }

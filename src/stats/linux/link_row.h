@@ -19,12 +19,12 @@ struct LinkFacts {
   uint32_t speed = 0;     // bit/s; 0 when unknown
 };
 
-// The IANA ifType of a link of ARPHRD type `arp_type`.
-uint32_t InterfaceTypeOf(uint16_t arp_type, bool wireless);
+// The IANA ifType of a link of ARPHRD type `arpType`.
+uint32_t InterfaceTypeOf(uint16_t arpType, bool wireless);
 
 // The platform's operational code (0 non-operational, 1 unreachable, 2 disconnected,
-// 3 connecting, 4 connected, 5 operational) for IFF_* `flags` and IF_OPER_* `oper_state`.
-uint32_t OperationalStatusOf(uint32_t flags, uint8_t oper_state);
+// 3 connecting, 4 connected, 5 operational) for IFF_* `flags` and IF_OPER_* `operState`.
+uint32_t OperationalStatusOf(uint32_t flags, uint8_t operState);
 
 // Bit/s from the Mb/s ethtool reports; SPEED_UNKNOWN gives 0, values that do not fit give
 // the highest 32-bit value.

@@ -26,7 +26,7 @@ enum class DatagramResult {
 // Which request a dump reply must answer. Notifications answer none.
 struct ReplyTo {
   uint32_t sequence = 0;
-  uint32_t port_id = 0;
+  uint32_t portId = 0;
 };
 
 template <typename T>
@@ -65,11 +65,11 @@ bool ForEachAttribute(std::span<const uint8_t> attributes, Reader&& read) {
 }
 
 // Walks the messages of `datagram`. NOOP, DONE and ERROR are handled here; every other message
-// goes to `handle(type, body)`, which returns false for one it cannot accept. With `reply_to`,
+// goes to `handle(type, body)`, which returns false for one it cannot accept. With `replyTo`,
 // every message must answer that request; without it (notifications), DONE and ERROR are
 // failures too, since nothing was asked.
 template <typename Handler>
-DatagramResult ForEachMessage(std::span<const uint8_t> datagram, const ReplyTo* reply_to,
+DatagramResult ForEachMessage(std::span<const uint8_t> datagram, const ReplyTo* replyTo,
                               Handler&& handle, ReadFailure& failure) {
   const auto fail = [&failure](const char* step, int error = 0) {
     failure = ReadFailure{step, error};
@@ -87,8 +87,8 @@ DatagramResult ForEachMessage(std::span<const uint8_t> datagram, const ReplyTo* 
     if (header.nlmsg_len < sizeof header || header.nlmsg_len > rest.size()) {
       return fail("malformed reply");
     }
-    if (reply_to != nullptr &&
-        (header.nlmsg_seq != reply_to->sequence || header.nlmsg_pid != reply_to->port_id)) {
+    if (replyTo != nullptr &&
+        (header.nlmsg_seq != replyTo->sequence || header.nlmsg_pid != replyTo->portId)) {
       return fail("reply to another request");
     }
     // What came so far may miss links or hold one twice.
@@ -103,7 +103,7 @@ DatagramResult ForEachMessage(std::span<const uint8_t> datagram, const ReplyTo* 
       case NLMSG_NOOP:
         break;
       case NLMSG_DONE: {
-        if (reply_to == nullptr) {
+        if (replyTo == nullptr) {
           return fail("unexpected NLMSG_DONE");
         }
         // The kernel reports a dump that failed part-way in the status word of NLMSG_DONE.

@@ -38,23 +38,23 @@ OpenResult NetlinkSocket::Open(ReadFailure& failure) {
     return errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT ? OpenResult::kNotSupported
                                                              : OpenResult::kFailed;
   }
-  const int receive_buffer = kReceiveBuffer;
+  const int receiveBuffer = kReceiveBuffer;
   sockaddr_nl local{};
   local.nl_family = AF_NETLINK;  // port 0: the kernel picks one
   local.nl_groups = groups_;
   sockaddr_nl bound{};
-  socklen_t bound_length = sizeof bound;
+  socklen_t boundLength = sizeof bound;
   const char* step = nullptr;
-  if (calls_.SetSockOpt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer) != 0) {
+  if (calls_.SetSockOpt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0) {
     step = "setsockopt SO_RCVBUF";
   } else if (calls_.SetSockOpt(fd_, SOL_SOCKET, SO_RCVTIMEO, &kReceiveTimeout,
                                sizeof kReceiveTimeout) != 0) {
     step = "setsockopt SO_RCVTIMEO";
   } else if (calls_.Bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     step = "bind";
-  } else if (calls_.GetSockName(fd_, reinterpret_cast<sockaddr*>(&bound), &bound_length) != 0) {
+  } else if (calls_.GetSockName(fd_, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
     step = "getsockname";
-  } else if (bound_length != sizeof bound || bound.nl_family != AF_NETLINK) {
+  } else if (boundLength != sizeof bound || bound.nl_family != AF_NETLINK) {
     errno = 0;
     step = "getsockname: not a netlink address";
   }
@@ -63,7 +63,7 @@ OpenResult NetlinkSocket::Open(ReadFailure& failure) {
     Close();
     return OpenResult::kFailed;
   }
-  port_id_ = bound.nl_pid;
+  portId_ = bound.nl_pid;
   if (buffer_.size() < kInitialBuffer) {
     buffer_.resize(kInitialBuffer);
   }
@@ -74,7 +74,7 @@ bool NetlinkSocket::SendRequest(std::span<uint8_t> request, ReadFailure& failure
   nlmsghdr header;
   std::memcpy(&header, request.data(), sizeof header);
   header.nlmsg_seq = ++sequence_;
-  header.nlmsg_pid = port_id_;
+  header.nlmsg_pid = portId_;
   std::memcpy(request.data(), &header, sizeof header);
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;

@@ -38,13 +38,13 @@ class NetlinkSocket {
   // filled in here.
   bool SendRequest(std::span<uint8_t> request, ReadFailure& failure);
   // The request the replies must answer.
-  ReplyTo reply_to() const { return ReplyTo{sequence_, port_id_}; }
+  ReplyTo replyTo() const { return ReplyTo{sequence_, portId_}; }
 
   // Receives one datagram sent by the kernel into `datagram`, valid until the next call.
   // Waits up to the receive timeout when `wait` is true.
   ReceiveResult Receive(bool wait, std::span<const uint8_t>& datagram, ReadFailure& failure);
 
-  // Sends `request` and hands each datagram of the reply to `parse(datagram, reply_to,
+  // Sends `request` and hands each datagram of the reply to `parse(datagram, replyTo,
   // failure)` until it returns anything but kMore. The socket is closed unless the dump ends
   // with kDone: replies of an unfinished dump may still be queued.
   template <typename Parse>
@@ -57,7 +57,7 @@ class NetlinkSocket {
           result = DatagramResult::kFailed;
           break;
         }
-        result = parse(datagram, reply_to(), failure);
+        result = parse(datagram, replyTo(), failure);
         if (result != DatagramResult::kMore) {
           break;
         }
@@ -79,7 +79,7 @@ class NetlinkSocket {
   SystemCalls& calls_;
   const uint32_t groups_;
   int fd_ = -1;
-  uint32_t port_id_ = 0;
+  uint32_t portId_ = 0;
   uint32_t sequence_ = 0;
   std::vector<uint8_t> buffer_;
 };

@@ -16,7 +16,7 @@ namespace {
 struct LinkDumpRequest {
   nlmsghdr header;
   ifinfomsg info;
-  rtattr mask_header;
+  rtattr maskHeader;
   uint32_t mask;
 };
 
@@ -112,15 +112,15 @@ NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
   request.header.nlmsg_type = RTM_GETLINK;
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.info.ifi_family = AF_UNSPEC;
-  request.mask_header.rta_len = RTA_LENGTH(sizeof request.mask);
-  request.mask_header.rta_type = IFLA_EXT_MASK;
+  request.maskHeader.rta_len = RTA_LENGTH(sizeof request.mask);
+  request.maskHeader.rta_type = IFLA_EXT_MASK;
   request.mask = RTEXT_FILTER_SKIP_STATS;
   links_.clear();
-  ++link_dumps_;
+  ++linkDumps_;
   const DatagramResult result = requests_.Dump(
       BytesOf(request),
-      [this](std::span<const uint8_t> datagram, const ReplyTo& reply_to, ReadFailure& failure) {
-        return ParseLinkDatagram(datagram, reply_to, links_, failure);
+      [this](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
+        return ParseLinkDatagram(datagram, replyTo, links_, failure);
       },
       failure_);
   switch (result) {
@@ -148,8 +148,8 @@ NetlinkTableSource::Attempt NetlinkTableSource::DumpCounters() {
   counters_.clear();
   const DatagramResult result = requests_.Dump(
       BytesOf(request),
-      [this](std::span<const uint8_t> datagram, const ReplyTo& reply_to, ReadFailure& failure) {
-        return ParseStatsDatagram(datagram, reply_to, counters_, failure);
+      [this](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
+        return ParseStatsDatagram(datagram, replyTo, counters_, failure);
       },
       failure_);
   switch (result) {
@@ -208,7 +208,7 @@ NetlinkTableSource::Applied NetlinkTableSource::ApplyNotification(uint16_t type,
   }
   // A message that lacks what every full description of a link carries (a wireless event
   // names only the link) cannot replace what the cache holds.
-  if (!scratch_.has_mtu || !scratch_.has_oper_state) {
+  if (!scratch_.hasMtu || !scratch_.hasOperState) {
     return Applied::kRejected;
   }
   return cache_.Update(scratch_) ? Applied::kChanged : Applied::kSame;

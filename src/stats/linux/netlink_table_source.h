@@ -36,7 +36,7 @@ class NetlinkTableSource final : public IfTableSource {
 
   const LinkDetails& details() const { return details_; }
   // How often the cache was filled by a link dump; for tests and measurements.
-  uint64_t link_dumps() const { return link_dumps_; }
+  uint64_t link_dumps() const { return linkDumps_; }
 
  private:
   enum class Attempt { kConsistent, kChanged, kFailed };
@@ -62,7 +62,7 @@ class NetlinkTableSource final : public IfTableSource {
   std::vector<LinkCounters> counters_;
   LinkAttributes scratch_;
   ReadFailure failure_;
-  uint64_t link_dumps_ = 0;
+  uint64_t linkDumps_ = 0;
 };
 
 }  // namespace tidewatch::stats::netlink

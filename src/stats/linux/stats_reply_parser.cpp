@@ -10,7 +10,7 @@ namespace tidewatch::stats::netlink {
 namespace {
 
 // Positions of the 64-bit fields in rtnl_link_stats64. A set shorter than the multicast field
-// is not one we understand; rx_nohandler came later and old kernels do not send it.
+// is not one we understand; rxNohandler came later and old kernels do not send it.
 constexpr size_t kMulticastField = 8;
 constexpr size_t kNoHandlerField = 23;
 
@@ -21,16 +21,16 @@ bool ReadCounters(std::span<const uint8_t> payload, LinkCounters& counters) {
   const auto field = [&](size_t position) {
     return ReadScalar<uint64_t>(payload.data() + position * sizeof(uint64_t));
   };
-  counters.rx_packets = field(0);
-  counters.tx_packets = field(1);
-  counters.rx_bytes = field(2);
-  counters.tx_bytes = field(3);
-  counters.rx_errors = field(4);
-  counters.tx_errors = field(5);
-  counters.rx_dropped = field(6);
-  counters.tx_dropped = field(7);
+  counters.rxPackets = field(0);
+  counters.txPackets = field(1);
+  counters.rxBytes = field(2);
+  counters.txBytes = field(3);
+  counters.rxErrors = field(4);
+  counters.txErrors = field(5);
+  counters.rxDropped = field(6);
+  counters.txDropped = field(7);
   counters.multicast = field(kMulticastField);
-  counters.rx_nohandler =
+  counters.rxNohandler =
       payload.size() >= (kNoHandlerField + 1) * sizeof(uint64_t) ? field(kNoHandlerField) : 0;
   return true;
 }
@@ -43,23 +43,23 @@ bool ParseStatsMessage(std::span<const uint8_t> body, LinkCounters& counters) {
   }
   counters = LinkCounters{};
   counters.index = ReadScalar<if_stats_msg>(body.data()).ifindex;
-  bool has_counters = false;
+  bool hasCounters = false;
   const bool read =
       ForEachAttribute(body.subspan(std::min(body.size(), NLMSG_ALIGN(sizeof(if_stats_msg)))),
                        [&](uint16_t type, std::span<const uint8_t> payload) {
                          if (type != IFLA_STATS_LINK_64) {
                            return true;
                          }
-                         has_counters = ReadCounters(payload, counters);
-                         return has_counters;
+                         hasCounters = ReadCounters(payload, counters);
+                         return hasCounters;
                        });
-  return read && has_counters && counters.index != 0;
+  return read && hasCounters && counters.index != 0;
 }
 
-DatagramResult ParseStatsDatagram(std::span<const uint8_t> datagram, const ReplyTo& reply_to,
+DatagramResult ParseStatsDatagram(std::span<const uint8_t> datagram, const ReplyTo& replyTo,
                                   std::vector<LinkCounters>& rows, ReadFailure& failure) {
   return ForEachMessage(
-      datagram, &reply_to,
+      datagram, &replyTo,
       [&rows](uint16_t type, std::span<const uint8_t> body) {
         return type == RTM_NEWSTATS && ParseStatsMessage(body, rows.emplace_back());
       },

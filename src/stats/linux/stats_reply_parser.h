@@ -14,16 +14,16 @@ namespace tidewatch::stats::netlink {
 // The counters of one link (struct rtnl_link_stats64) that the table uses.
 struct LinkCounters {
   uint32_t index = 0;
-  uint64_t rx_packets = 0;
-  uint64_t tx_packets = 0;
-  uint64_t rx_bytes = 0;
-  uint64_t tx_bytes = 0;
-  uint64_t rx_errors = 0;
-  uint64_t tx_errors = 0;
-  uint64_t rx_dropped = 0;
-  uint64_t tx_dropped = 0;
+  uint64_t rxPackets = 0;
+  uint64_t txPackets = 0;
+  uint64_t rxBytes = 0;
+  uint64_t txBytes = 0;
+  uint64_t rxErrors = 0;
+  uint64_t txErrors = 0;
+  uint64_t rxDropped = 0;
+  uint64_t txDropped = 0;
   uint64_t multicast = 0;
-  uint64_t rx_nohandler = 0;  // 0 where the kernel does not count it
+  uint64_t rxNohandler = 0;  // 0 where the kernel does not count it
 };
 
 // Parses the body of one RTM_NEWSTATS message. False when it is malformed or carries no
@@ -32,7 +32,7 @@ bool ParseStatsMessage(std::span<const uint8_t> body, LinkCounters& counters);
 
 // Parses one datagram of the reply to a statistics dump, appending a LinkCounters per link.
 // On anything but kMore and kDone, `rows` may hold a part of the table.
-DatagramResult ParseStatsDatagram(std::span<const uint8_t> datagram, const ReplyTo& reply_to,
+DatagramResult ParseStatsDatagram(std::span<const uint8_t> datagram, const ReplyTo& replyTo,
                                   std::vector<LinkCounters>& rows, ReadFailure& failure);
 
 }  // namespace tidewatch::stats::netlink

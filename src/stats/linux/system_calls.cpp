@@ -24,8 +24,8 @@ class Kernel final : public SystemCalls {
     return ::getsockname(fd, address, length);
   }
   ssize_t SendTo(int fd, const void* data, size_t size, int flags, const sockaddr* to,
-                 socklen_t to_length) override {
-    return ::sendto(fd, data, size, flags, to, to_length);
+                 socklen_t toLength) override {
+    return ::sendto(fd, data, size, flags, to, toLength);
   }
   ssize_t RecvMsg(int fd, msghdr* message, int flags) override {
     return ::recvmsg(fd, message, flags);

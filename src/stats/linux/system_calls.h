@@ -21,7 +21,7 @@ class SystemCalls {
   virtual int Bind(int fd, const sockaddr* address, socklen_t length) = 0;
   virtual int GetSockName(int fd, sockaddr* address, socklen_t* length) = 0;
   virtual ssize_t SendTo(int fd, const void* data, size_t size, int flags, const sockaddr* to,
-                         socklen_t to_length) = 0;
+                         socklen_t toLength) = 0;
   virtual ssize_t RecvMsg(int fd, msghdr* message, int flags) = 0;
   virtual int Close(int fd) = 0;
   // ioctl(fd, request, argument) for requests that take a pointer.

@@ -50,35 +50,35 @@ inline void AppendAttribute(Bytes& out, uint16_t type, std::span<const uint8_t> 
 }
 
 inline void AppendMessage(Bytes& out, uint16_t type, uint16_t flags, uint32_t sequence,
-                          uint32_t port_id, std::span<const uint8_t> body) {
+                          uint32_t portId, std::span<const uint8_t> body) {
   nlmsghdr header{};
   header.nlmsg_len = static_cast<uint32_t>(NLMSG_LENGTH(body.size()));
   header.nlmsg_type = type;
   header.nlmsg_flags = flags;
   header.nlmsg_seq = sequence;
-  header.nlmsg_pid = port_id;
+  header.nlmsg_pid = portId;
   const Bytes head = BytesOf(header);
   out.insert(out.end(), head.begin(), head.end());
   out.insert(out.end(), body.begin(), body.end());
   PadTo4(out);
 }
 
-inline void AppendDone(Bytes& out, uint32_t sequence, uint32_t port_id, int status = 0) {
-  AppendMessage(out, NLMSG_DONE, NLM_F_MULTI, sequence, port_id, BytesOf(status));
+inline void AppendDone(Bytes& out, uint32_t sequence, uint32_t portId, int status = 0) {
+  AppendMessage(out, NLMSG_DONE, NLM_F_MULTI, sequence, portId, BytesOf(status));
 }
 
 // A link as a test describes it; every field becomes one attribute.
 struct TestLink {
   int32_t index = 1;
-  uint16_t arp_type = ARPHRD_ETHER;
+  uint16_t arpType = ARPHRD_ETHER;
   uint32_t flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP | IFF_BROADCAST;
   std::optional<std::string> name = "eth0";
   std::optional<std::string> alias{};
   Bytes address = {0x00, 0x0C, 0x29, 0x3A, 0x4B, 0x5C};
   uint32_t mtu = 1500;
-  uint32_t tx_queue_length = 1000;
-  uint8_t oper_state = IF_OPER_UP;
-  uint32_t carrier_changes = 1;
+  uint32_t txQueueLength = 1000;
+  uint8_t operState = IF_OPER_UP;
+  uint32_t carrierChanges = 1;
   uint8_t family = AF_UNSPEC;   // AF_INET6 or AF_BRIDGE for per-protocol notifications
   bool full = true;             // false: only the name, as in a wireless event
   rtnl_link_stats64 stats64{};  // for the statistics dump
@@ -87,7 +87,7 @@ struct TestLink {
 inline Bytes LinkBody(const TestLink& link) {
   ifinfomsg info{};
   info.ifi_family = link.family;
-  info.ifi_type = link.arp_type;
+  info.ifi_type = link.arpType;
   info.ifi_index = link.index;
   info.ifi_flags = link.flags;
   Bytes body = BytesOf(info);
@@ -97,10 +97,10 @@ inline Bytes LinkBody(const TestLink& link) {
   if (!link.full) {
     return body;
   }
-  AppendAttribute(body, IFLA_TXQLEN, BytesOf(link.tx_queue_length));
-  AppendAttribute(body, IFLA_OPERSTATE, BytesOf(link.oper_state));
+  AppendAttribute(body, IFLA_TXQLEN, BytesOf(link.txQueueLength));
+  AppendAttribute(body, IFLA_OPERSTATE, BytesOf(link.operState));
   AppendAttribute(body, IFLA_MTU, BytesOf(link.mtu));
-  AppendAttribute(body, IFLA_CARRIER_CHANGES, BytesOf(link.carrier_changes));
+  AppendAttribute(body, IFLA_CARRIER_CHANGES, BytesOf(link.carrierChanges));
   if (link.alias) {
     AppendAttribute(body, IFLA_IFALIAS, StringZ(*link.alias));
   }
@@ -110,18 +110,18 @@ inline Bytes LinkBody(const TestLink& link) {
   return body;
 }
 
-inline void AppendLink(Bytes& out, const TestLink& link, uint32_t sequence, uint32_t port_id,
+inline void AppendLink(Bytes& out, const TestLink& link, uint32_t sequence, uint32_t portId,
                        uint16_t flags = NLM_F_MULTI) {
-  AppendMessage(out, RTM_NEWLINK, flags, sequence, port_id, LinkBody(link));
+  AppendMessage(out, RTM_NEWLINK, flags, sequence, portId, LinkBody(link));
 }
 
 // One datagram with every link and the end of the dump.
-inline Bytes DumpDatagram(std::span<const TestLink> links, uint32_t sequence, uint32_t port_id) {
+inline Bytes DumpDatagram(std::span<const TestLink> links, uint32_t sequence, uint32_t portId) {
   Bytes out;
   for (const TestLink& link : links) {
-    AppendLink(out, link, sequence, port_id);
+    AppendLink(out, link, sequence, portId);
   }
-  AppendDone(out, sequence, port_id);
+  AppendDone(out, sequence, portId);
   return out;
 }
 
@@ -136,17 +136,17 @@ inline Bytes StatsBody(const TestLink& link) {
   return body;
 }
 
-inline void AppendStats(Bytes& out, const TestLink& link, uint32_t sequence, uint32_t port_id,
+inline void AppendStats(Bytes& out, const TestLink& link, uint32_t sequence, uint32_t portId,
                         uint16_t flags = NLM_F_MULTI) {
-  AppendMessage(out, RTM_NEWSTATS, flags, sequence, port_id, StatsBody(link));
+  AppendMessage(out, RTM_NEWSTATS, flags, sequence, portId, StatsBody(link));
 }
 
-inline Bytes StatsDatagram(std::span<const TestLink> links, uint32_t sequence, uint32_t port_id) {
+inline Bytes StatsDatagram(std::span<const TestLink> links, uint32_t sequence, uint32_t portId) {
   Bytes out;
   for (const TestLink& link : links) {
-    AppendStats(out, link, sequence, port_id);
+    AppendStats(out, link, sequence, portId);
   }
-  AppendDone(out, sequence, port_id);
+  AppendDone(out, sequence, portId);
   return out;
 }
 

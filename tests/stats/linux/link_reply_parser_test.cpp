@@ -23,31 +23,31 @@ DatagramResult Parse(const Bytes& datagram, std::vector<LinkAttributes>& links) 
 
 TEST(LinkReplyParser, ReadsEveryAttributeOfEveryLink) {
   TestLink lo{.index = 1,
-              .arp_type = ARPHRD_LOOPBACK,
+              .arpType = ARPHRD_LOOPBACK,
               .flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING,
               .name = "lo",
               .address = Bytes(6, 0),
               .mtu = 65536,
-              .oper_state = IF_OPER_UNKNOWN};
-  TestLink eth{.index = 7, .name = "enp3s0", .alias = "Uplink", .carrier_changes = 5};
+              .operState = IF_OPER_UNKNOWN};
+  TestLink eth{.index = 7, .name = "enp3s0", .alias = "Uplink", .carrierChanges = 5};
   const std::vector<TestLink> table = {lo, eth};
 
   std::vector<LinkAttributes> links;
   ASSERT_EQ(Parse(DumpDatagram(table, kSeq, kPort), links), DatagramResult::kDone);
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(links[0].index, 1u);
-  EXPECT_EQ(links[0].arp_type, ARPHRD_LOOPBACK);
-  EXPECT_EQ(std::string(links[0].name.begin(), links[0].name.begin() + links[0].name_length), "lo");
+  EXPECT_EQ(links[0].arpType, ARPHRD_LOOPBACK);
+  EXPECT_EQ(std::string(links[0].name.begin(), links[0].name.begin() + links[0].nameLength), "lo");
   EXPECT_EQ(links[0].mtu, 65536u);
-  EXPECT_EQ(links[0].oper_state, IF_OPER_UNKNOWN);
-  EXPECT_EQ(links[0].alias_length, 0u);
+  EXPECT_EQ(links[0].operState, IF_OPER_UNKNOWN);
+  EXPECT_EQ(links[0].aliasLength, 0u);
   EXPECT_EQ(links[1].index, 7u);
   EXPECT_EQ(links[1].flags, eth.flags);
-  EXPECT_EQ(links[1].carrier_changes, 5u);
-  EXPECT_TRUE(links[1].has_mtu && links[1].has_oper_state);
-  EXPECT_EQ(std::string(links[1].alias.begin(), links[1].alias.begin() + links[1].alias_length),
+  EXPECT_EQ(links[1].carrierChanges, 5u);
+  EXPECT_TRUE(links[1].hasMtu && links[1].hasOperState);
+  EXPECT_EQ(std::string(links[1].alias.begin(), links[1].alias.begin() + links[1].aliasLength),
             "Uplink");
-  EXPECT_EQ(links[1].address_length, 6u);
+  EXPECT_EQ(links[1].addressLength, 6u);
   EXPECT_EQ(links[1].address[3], 0x3A);
 }
 
@@ -58,8 +58,8 @@ TEST(LinkReplyParser, AMessageWithTheNameOnlyIsALinkButNotAFullOne) {
   AppendDone(b, kSeq, kPort);
   std::vector<LinkAttributes> links;
   ASSERT_EQ(Parse(b, links), DatagramResult::kDone);
-  EXPECT_FALSE(links[0].has_mtu);
-  EXPECT_FALSE(links[0].has_oper_state);
+  EXPECT_FALSE(links[0].hasMtu);
+  EXPECT_FALSE(links[0].hasOperState);
 }
 
 TEST(LinkReplyParser, DumpSpreadOverDatagramsEndsAtDone) {
@@ -237,10 +237,10 @@ TEST(LinkReplyParser, BrokenRepliesFail) {
 }
 
 TEST(LinkReplyParser, AnInterruptedDumpIsToldApartFromABrokenOne) {
-  for (const bool on_done : {false, true}) {
-    SCOPED_TRACE(on_done ? "flag on NLMSG_DONE" : "flag on a link");
-    Bytes b = GoodLink(kSeq, kPort, on_done ? NLM_F_MULTI : NLM_F_MULTI | NLM_F_DUMP_INTR);
-    AppendMessage(b, NLMSG_DONE, on_done ? NLM_F_MULTI | NLM_F_DUMP_INTR : NLM_F_MULTI, kSeq, kPort,
+  for (const bool onDone : {false, true}) {
+    SCOPED_TRACE(onDone ? "flag on NLMSG_DONE" : "flag on a link");
+    Bytes b = GoodLink(kSeq, kPort, onDone ? NLM_F_MULTI : NLM_F_MULTI | NLM_F_DUMP_INTR);
+    AppendMessage(b, NLMSG_DONE, onDone ? NLM_F_MULTI | NLM_F_DUMP_INTR : NLM_F_MULTI, kSeq, kPort,
                   BytesOf(0));
     std::vector<LinkAttributes> links;
     EXPECT_EQ(Parse(b, links), DatagramResult::kInterrupted);
@@ -252,13 +252,13 @@ TEST(LinkReplyParser, BrokenRepliesFailWhereverTheyAreCut) {
   // message (kFailed); none is read outside its bytes (the sanitizer build checks that).
   const std::vector<TestLink> table = {TestLink{.index = 1}, TestLink{.index = 2, .alias = "x"}};
   const Bytes good = DumpDatagram(table, kSeq, kPort);
-  const size_t first_end = NLMSG_ALIGN(NLMSG_LENGTH(LinkBody(table[0]).size()));
-  const size_t second_end = first_end + NLMSG_ALIGN(NLMSG_LENGTH(LinkBody(table[1]).size()));
+  const size_t firstEnd = NLMSG_ALIGN(NLMSG_LENGTH(LinkBody(table[0]).size()));
+  const size_t secondEnd = firstEnd + NLMSG_ALIGN(NLMSG_LENGTH(LinkBody(table[1]).size()));
   for (size_t size = 1; size < good.size(); ++size) {
     SCOPED_TRACE(size);
     std::vector<LinkAttributes> links;
     const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
-    const bool boundary = size == first_end || size == second_end;
+    const bool boundary = size == firstEnd || size == secondEnd;
     EXPECT_EQ(Parse(cut, links), boundary ? DatagramResult::kMore : DatagramResult::kFailed);
   }
 }
@@ -283,7 +283,7 @@ TEST(LinkReplyParser, HardwareAddressKeepsAtMostEightBytes) {
   link.address[8] = 0x08;
   std::vector<LinkAttributes> links;
   ASSERT_EQ(Parse(DumpDatagram(std::vector{link}, kSeq, kPort), links), DatagramResult::kDone);
-  EXPECT_EQ(links[0].address_length, 20u);
+  EXPECT_EQ(links[0].addressLength, 20u);
   EXPECT_EQ(links[0].address[7], 0x07);
 }
 
@@ -294,8 +294,8 @@ TEST(LinkReplyParser, AliasOfFullLengthAndEmptyAlias) {
                                kPort),
                   links),
             DatagramResult::kDone);
-  EXPECT_EQ(links[0].alias_length, 255u);
-  EXPECT_EQ(links[1].alias_length, 0u);
+  EXPECT_EQ(links[0].aliasLength, 255u);
+  EXPECT_EQ(links[1].aliasLength, 0u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 TEST(InterfaceTypeOf, MapsKernelLinkTypesToIanaTypes) {
   struct Case {
-    uint16_t arp_type;
+    uint16_t arpType;
     bool wireless;
     uint32_t expected;
   };
@@ -31,15 +31,15 @@ TEST(InterfaceTypeOf, MapsKernelLinkTypesToIanaTypes) {
       {ARPHRD_VOID, false, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arp_type);
-    EXPECT_EQ(InterfaceTypeOf(c.arp_type, c.wireless), c.expected);
+    SCOPED_TRACE(c.arpType);
+    EXPECT_EQ(InterfaceTypeOf(c.arpType, c.wireless), c.expected);
   }
 }
 
 TEST(OperationalStatusOf, AdminDownWinsThenOperStateDecides) {
   struct Case {
     uint32_t flags;
-    uint8_t oper_state;
+    uint8_t operState;
     uint32_t expected;
   };
   const Case cases[] = {
@@ -56,8 +56,8 @@ TEST(OperationalStatusOf, AdminDownWinsThenOperStateDecides) {
       {IFF_UP, 200, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.flags << "/" << int{c.oper_state});
-    EXPECT_EQ(OperationalStatusOf(c.flags, c.oper_state), c.expected);
+    SCOPED_TRACE(testing::Message() << c.flags << "/" << int{c.operState});
+    EXPECT_EQ(OperationalStatusOf(c.flags, c.operState), c.expected);
   }
 }
 
@@ -74,10 +74,10 @@ TEST(SpeedFromMegabits, ScalesAndSaturates) {
 LinkAttributes Link(const std::string& name) {
   LinkAttributes link;
   link.index = 9;
-  link.arp_type = ARPHRD_ETHER;
+  link.arpType = ARPHRD_ETHER;
   link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
-  link.oper_state = IF_OPER_UP;
-  link.name_length = static_cast<uint8_t>(name.size());
+  link.operState = IF_OPER_UP;
+  link.nameLength = static_cast<uint8_t>(name.size());
   std::copy(name.begin(), name.end(), link.name.begin());
   return link;
 }
@@ -85,16 +85,16 @@ LinkAttributes Link(const std::string& name) {
 TEST(FillRow, CountersAreTheLowHalvesOfTheKernelCounters) {
   LinkAttributes link = Link("eth0");
   LinkCounters c;
-  c.rx_bytes = 0x5'0000'0010ull;
-  c.rx_packets = 0x1'0000'0005ull;  // the packet counter wrapped, multicast not yet
+  c.rxBytes = 0x5'0000'0010ull;
+  c.rxPackets = 0x1'0000'0005ull;  // the packet counter wrapped, multicast not yet
   c.multicast = 0x0'FFFF'FFFFull;
-  c.rx_dropped = 0x2'0000'0003ull;
-  c.rx_errors = 4;
-  c.rx_nohandler = 5;
-  c.tx_bytes = 0xFFFF'FFFF'FFFF'FFFFull;
-  c.tx_packets = 6;
-  c.tx_dropped = 7;
-  c.tx_errors = 8;
+  c.rxDropped = 0x2'0000'0003ull;
+  c.rxErrors = 4;
+  c.rxNohandler = 5;
+  c.txBytes = 0xFFFF'FFFF'FFFF'FFFFull;
+  c.txPackets = 6;
+  c.txDropped = 7;
+  c.txErrors = 8;
   IfRow row;
   row.dwOutQLen = 1000;  // a reused row
   FillRow(link, c, LinkFacts{}, row);
@@ -116,7 +116,7 @@ TEST(FillRow, CountersAreTheLowHalvesOfTheKernelCounters) {
 
 TEST(FillRow, NamesDescriptionAndAddress) {
   LinkAttributes link = Link("v\xC3\xA9th\xFF");
-  link.address_length = 20;
+  link.addressLength = 20;
   for (uint8_t i = 0; i < 8; ++i) {
     link.address[i] = static_cast<uint8_t>(0xA0 + i);
   }
@@ -137,10 +137,10 @@ TEST(FillRow, NamesDescriptionAndAddress) {
   EXPECT_EQ(row.dwOperStatus, 5u);
 
   const std::string alias = "Uplink \xCE\xA9";
-  link.alias_length = static_cast<uint16_t>(alias.size());
+  link.aliasLength = static_cast<uint16_t>(alias.size());
   std::copy(alias.begin(), alias.end(), link.alias.begin());
   link.flags = 0;
-  link.address_length = 0;
+  link.addressLength = 0;
   FillRow(link, LinkCounters{}, LinkFacts{}, row);
   EXPECT_EQ(row.dwDescrLen, alias.size());
   EXPECT_EQ(std::string(row.bDescr.begin(), row.bDescr.begin() + row.dwDescrLen), alias);
@@ -152,9 +152,9 @@ TEST(FillRow, NamesDescriptionAndAddress) {
 TEST(FillRow, AnAllZeroAddressCountsOnlyWhereTheLinkTypeHasHardwareAddresses) {
   struct Case {
     const char* what;
-    uint16_t arp_type;
+    uint16_t arpType;
     std::vector<uint8_t> address;
-    uint32_t expected_length;
+    uint32_t expectedLength;
   };
   const Case cases[] = {
       {"loopback's six zero bytes", ARPHRD_LOOPBACK, {0, 0, 0, 0, 0, 0}, 0},
@@ -169,18 +169,18 @@ TEST(FillRow, AnAllZeroAddressCountsOnlyWhereTheLinkTypeHasHardwareAddresses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LinkAttributes link = Link("x0");
-    link.arp_type = c.arp_type;
-    link.address_length = static_cast<uint32_t>(c.address.size());
+    link.arpType = c.arpType;
+    link.addressLength = static_cast<uint32_t>(c.address.size());
     std::copy(c.address.begin(), c.address.end(), link.address.begin());
     IfRow row;
     FillRow(link, LinkCounters{}, LinkFacts{}, row);
-    EXPECT_EQ(row.dwPhysAddrLen, c.expected_length);
+    EXPECT_EQ(row.dwPhysAddrLen, c.expectedLength);
   }
 }
 
 TEST(CanHaveSpeed, EveryLinkThatIsUpWithACarrierWhateverItsType) {
   struct Case {
-    uint16_t arp_type;
+    uint16_t arpType;
     uint32_t flags;
     bool expected;
   };
@@ -193,9 +193,9 @@ TEST(CanHaveSpeed, EveryLinkThatIsUpWithACarrierWhateverItsType) {
       {ARPHRD_NONE, IFF_UP | IFF_RUNNING, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.arp_type << "/" << c.flags);
+    SCOPED_TRACE(testing::Message() << c.arpType << "/" << c.flags);
     LinkAttributes link = Link("x0");
-    link.arp_type = c.arp_type;
+    link.arpType = c.arpType;
     link.flags = c.flags;
     EXPECT_EQ(CanHaveSpeed(link), c.expected);
   }

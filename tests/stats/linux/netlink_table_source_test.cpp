@@ -11,12 +11,12 @@ namespace {
 
 std::vector<TestLink> Table() {
   TestLink lo{.index = 1,
-              .arp_type = ARPHRD_LOOPBACK,
+              .arpType = ARPHRD_LOOPBACK,
               .flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING | IFF_LOWER_UP,
               .name = "lo",
               .address = Bytes(6, 0),
               .mtu = 65536,
-              .oper_state = IF_OPER_UNKNOWN};
+              .operState = IF_OPER_UNKNOWN};
   TestLink eth{.index = 2, .name = "eth0"};
   eth.stats64.rx_bytes = 1000;
   eth.stats64.tx_bytes = 2000;
@@ -98,7 +98,7 @@ const Fault kFaults[] = {
      SnapshotResult::kRows, ""},
     {"sendto interrupted twice",
      [](ScriptedKernel& k) {
-       k.send_interruptions = 2;
+       k.sendInterruptions = 2;
        AppendGoodRead(k);
      },
      SnapshotResult::kRows, ""},
@@ -117,7 +117,7 @@ const Fault kFaults[] = {
     {"datagram larger than the buffer (MSG_TRUNC)",
      [](ScriptedKernel& k) {
        ReceiveStep step = FirstLinks();
-       step.extra_flags = MSG_TRUNC;
+       step.extraFlags = MSG_TRUNC;
        k.script.push_back(step);
      },
      SnapshotResult::kFailed, "recvmsg: datagram truncated"},
@@ -171,19 +171,19 @@ const Fault kFaults[] = {
     {"datagram from a process, not the kernel",
      [](ScriptedKernel& k) {
        AppendGoodRead(k);
-       k.script[2].sender_port = 31337;
+       k.script[2].senderPort = 31337;
      },
      SnapshotResult::kFailed, "recvmsg: datagram not from the kernel"},
     {"sender address of the wrong length",
      [](ScriptedKernel& k) {
        AppendGoodRead(k);
-       k.script[1].sender_length = 0;
+       k.script[1].senderLength = 0;
      },
      SnapshotResult::kFailed, "recvmsg: datagram not from the kernel"},
     {"no NLMSG_DONE, then end of stream",
      [](ScriptedKernel& k) {
        k.script.push_back(FirstLinks());
-       k.script.push_back(ReceiveStep{.end_of_stream = true});
+       k.script.push_back(ReceiveStep{.endOfStream = true});
      },
      SnapshotResult::kFailed, "recvmsg: end of stream"},
     {"no NLMSG_DONE, then the receive timeout",
@@ -214,13 +214,13 @@ const Fault kFaults[] = {
        }
      },
      SnapshotResult::kFailed, "dump interrupted"},
-    {"request sent only in part", [](ScriptedKernel& k) { k.send_short = true; },
+    {"request sent only in part", [](ScriptedKernel& k) { k.sendShort = true; },
      SnapshotResult::kFailed, "sendto: request sent in part"},
-    {"socket refused for lack of descriptors", [](ScriptedKernel& k) { k.socket_error = EMFILE; },
+    {"socket refused for lack of descriptors", [](ScriptedKernel& k) { k.socketError = EMFILE; },
      SnapshotResult::kFailed, "socket: EMFILE"},
-    {"no rtnetlink: EAFNOSUPPORT", [](ScriptedKernel& k) { k.socket_error = EAFNOSUPPORT; },
+    {"no rtnetlink: EAFNOSUPPORT", [](ScriptedKernel& k) { k.socketError = EAFNOSUPPORT; },
      SnapshotResult::kNotSupported, "socket: EAFNOSUPPORT"},
-    {"no rtnetlink: EPROTONOSUPPORT", [](ScriptedKernel& k) { k.socket_error = EPROTONOSUPPORT; },
+    {"no rtnetlink: EPROTONOSUPPORT", [](ScriptedKernel& k) { k.socketError = EPROTONOSUPPORT; },
      SnapshotResult::kNotSupported, "socket: EPROTONOSUPPORT"},
 };
 
@@ -242,11 +242,11 @@ TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndItsReasonAndTheNextSnapshotWork
     }
     EXPECT_TRUE(table.rows.empty());
     // A failed read leaves no socket with stale replies behind.
-    EXPECT_TRUE(kernel.open_fds.empty());
+    EXPECT_TRUE(kernel.openFds.empty());
 
     kernel.script.clear();
-    kernel.socket_error = 0;
-    kernel.send_short = false;
+    kernel.socketError = 0;
+    kernel.sendShort = false;
     ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
     ExpectTable(table, Table());
     EXPECT_EQ(source.LastFailure(), "");
@@ -259,20 +259,20 @@ TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
   {
     NetlinkTableSource source(kernel);
     IfTable table;
-    uint32_t previous_sequence = 0;
+    uint32_t previousSequence = 0;
     for (int i = 0; i < 3; ++i) {
       kernel.links[1].stats64.rx_bytes += 100;  // traffic between the reads
       ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
       ExpectTable(table, kernel.links);
-      EXPECT_GT(kernel.last_sequence, previous_sequence);
-      previous_sequence = kernel.last_sequence;
+      EXPECT_GT(kernel.lastSequence, previousSequence);
+      previousSequence = kernel.lastSequence;
     }
     EXPECT_EQ(kernel.requests,
               (std::vector<uint16_t>{RTM_GETLINK, RTM_GETSTATS, RTM_GETSTATS, RTM_GETSTATS}));
-    EXPECT_EQ(kernel.netlink_sockets_opened, 2);  // requests, notifications
+    EXPECT_EQ(kernel.netlinkSocketsOpened, 2);  // requests, notifications
     EXPECT_TRUE(kernel.notifications_open());
   }
-  EXPECT_TRUE(kernel.open_fds.empty());  // the source closes what it opened
+  EXPECT_TRUE(kernel.openFds.empty());  // the source closes what it opened
 }
 
 TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump) {
@@ -316,9 +316,9 @@ TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump
          inet6.family = AF_INET6;
          inet6.mtu = 1280;
          queue.push_back(NotificationStep(RTM_NEWLINK, inet6));
-         TestLink bridge_port = links[1];
-         bridge_port.family = AF_BRIDGE;
-         queue.push_back(NotificationStep(RTM_DELLINK, bridge_port));
+         TestLink bridgePort = links[1];
+         bridgePort.family = AF_BRIDGE;
+         queue.push_back(NotificationStep(RTM_DELLINK, bridgePort));
        }},
   };
   for (const Change& change : changes) {
@@ -362,7 +362,7 @@ const Doubt kDoubts[] = {
      [](ScriptedKernel& k) {
        k.links[2].mtu = 1400;
        ReceiveStep step = NotificationStep(RTM_NEWLINK, k.links[2]);
-       step.extra_flags = MSG_TRUNC;
+       step.extraFlags = MSG_TRUNC;
        k.notifications.push_back(step);
      }},
     {"a malformed notification",
@@ -414,19 +414,19 @@ const Race kRaces[] = {
 };
 
 TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
-  for (const bool first_read : {true, false}) {
+  for (const bool firstRead : {true, false}) {
     for (const Race& race : kRaces) {
       SCOPED_TRACE(race.what);
-      SCOPED_TRACE(first_read ? "during the first read" : "during a later read");
+      SCOPED_TRACE(firstRead ? "during the first read" : "during a later read");
       ScriptedKernel kernel;
       kernel.links = Table();
       NetlinkTableSource source(kernel);
       IfTable table;
-      if (!first_read) {
+      if (!firstRead) {
         ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
       }
       bool changed = false;
-      kernel.on_request = [&](uint16_t type) {
+      kernel.onRequest = [&](uint16_t type) {
         // The statistics dump is answered with the new table; its notification is read after.
         if (type == RTM_GETSTATS && !changed) {
           changed = true;
@@ -436,7 +436,7 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
       ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
       ExpectTable(table, kernel.links);
       EXPECT_EQ(source.link_dumps(), 1u);
-      EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), first_read ? 2 : 3);
+      EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), firstRead ? 2 : 3);
     }
   }
 }
@@ -449,7 +449,7 @@ TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgain) {
     NetlinkTableSource source(kernel);
     IfTable table;
     bool done = false;
-    kernel.on_request = [&](uint16_t type) {
+    kernel.onRequest = [&](uint16_t type) {
       if (type != interrupted || done) {
         return;
       }
@@ -477,7 +477,7 @@ TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
   NetlinkTableSource source(kernel);
   IfTable table;
   ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
-  kernel.on_request = [&](uint16_t type) {
+  kernel.onRequest = [&](uint16_t type) {
     if (type == RTM_GETSTATS) {
       kernel.links[1].mtu += 1;
       kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, kernel.links[1]));
@@ -488,7 +488,7 @@ TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
   EXPECT_EQ(source.LastFailure(), "links changed while the counters were read");
   EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), 1 + NetlinkTableSource::kAttempts);
 
-  kernel.on_request = nullptr;
+  kernel.onRequest = nullptr;
   ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
   ExpectTable(table, kernel.links);
 }
@@ -499,8 +499,8 @@ TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
   NetlinkTableSource source(kernel);
   IfTable table;
   ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
-  const size_t first_capacity = kernel.last_receive_capacity;
-  EXPECT_GE(first_capacity, 32u * 1024);
+  const size_t firstCapacity = kernel.lastReceiveCapacity;
+  EXPECT_GE(firstCapacity, 32u * 1024);
 
   // A link whose message does not fit the buffer.
   kernel.links.push_back(TestLink{.index = 4, .name = "big", .address = Bytes(60000, 1)});
@@ -510,7 +510,7 @@ TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
   EXPECT_EQ(source.LastFailure(), "recvmsg: datagram truncated");
   EXPECT_TRUE(table.rows.empty());
   ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
-  EXPECT_GT(kernel.last_receive_capacity, first_capacity);
+  EXPECT_GT(kernel.lastReceiveCapacity, firstCapacity);
   ExpectTable(table, kernel.links);
 }
 
@@ -518,21 +518,21 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
   ScriptedKernel kernel;
   kernel.speeds = {
       {"eth0", 1000}, {"fast0", 10000}, {"nocar0", 100}, {"unk0", SPEED_UNKNOWN}, {"tun0", 10}};
-  kernel.wireless_paths = {"/sys/class/net/wlan0/wireless"};
+  kernel.wirelessPaths = {"/sys/class/net/wlan0/wireless"};
   kernel.files = {{"/sys/class/net/wlp2s0/uevent", "INTERFACE=wlp2s0\nDEVTYPE=wlan\nIFINDEX=6\n"},
                   {"/sys/class/net/eth0/uevent", "INTERFACE=eth0\nIFINDEX=2\n"}};
   kernel.links = {
       TestLink{.index = 1,
-               .arp_type = ARPHRD_LOOPBACK,
+               .arpType = ARPHRD_LOOPBACK,
                .flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP,
                .name = "lo"},
       TestLink{.index = 2, .name = "eth0"},
       TestLink{.index = 3, .name = "fast0"},
-      TestLink{.index = 4, .flags = IFF_UP, .name = "nocar0", .oper_state = IF_OPER_DOWN},
+      TestLink{.index = 4, .flags = IFF_UP, .name = "nocar0", .operState = IF_OPER_DOWN},
       TestLink{.index = 5, .name = "wlan0"},
       TestLink{.index = 6, .name = "wlp2s0"},
       TestLink{.index = 7, .name = "unk0"},
-      TestLink{.index = 8, .arp_type = ARPHRD_NONE, .name = "tun0", .address = {}},
+      TestLink{.index = 8, .arpType = ARPHRD_NONE, .name = "tun0", .address = {}},
   };
   NetlinkTableSource source(kernel);
   IfTable table;
@@ -554,11 +554,11 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
   EXPECT_EQ(source.details().speed_queries(), 7u);
 
   // The next snapshot asks nothing again.
-  const int ioctls = kernel.ioctl_calls;
-  const int lookups = kernel.path_lookups;
+  const int ioctls = kernel.ioctlCalls;
+  const int lookups = kernel.pathLookups;
   ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
-  EXPECT_EQ(kernel.ioctl_calls, ioctls);
-  EXPECT_EQ(kernel.path_lookups, lookups);
+  EXPECT_EQ(kernel.ioctlCalls, ioctls);
+  EXPECT_EQ(kernel.pathLookups, lookups);
   EXPECT_EQ(table.rows[1].dwSpeed, 1'000'000'000u);
   EXPECT_EQ(table.rows[5].dwType, 71u);
 }
@@ -569,11 +569,11 @@ TEST(LinkDetails, SpeedIsAskedAgainWhenTheLinkChangesOrTheAnswerAges) {
   LinkDetails details(kernel);
   LinkAttributes link;
   link.index = 2;
-  link.arp_type = ARPHRD_ETHER;
+  link.arpType = ARPHRD_ETHER;
   link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
-  link.oper_state = IF_OPER_UP;
-  link.carrier_changes = 4;
-  link.name_length = 4;
+  link.operState = IF_OPER_UP;
+  link.carrierChanges = 4;
+  link.nameLength = 4;
   std::copy_n("eth0", 4, link.name.begin());
 
   const LinkDetails::Clock::time_point start{};
@@ -589,7 +589,7 @@ TEST(LinkDetails, SpeedIsAskedAgainWhenTheLinkChangesOrTheAnswerAges) {
 
   kernel.speeds["eth0"] = 1000;  // renegotiated: the carrier went down and up
   EXPECT_EQ(lookup(), 100'000'000u);
-  link.carrier_changes += 2;
+  link.carrierChanges += 2;
   EXPECT_EQ(lookup(), 1'000'000'000u);
   EXPECT_EQ(details.speed_queries(), 2u);
 
@@ -617,9 +617,9 @@ TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
   LinkDetails details(kernel);
   LinkAttributes link;
   link.index = 3;
-  link.arp_type = ARPHRD_NONE;
+  link.arpType = ARPHRD_NONE;
   link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
-  link.name_length = 4;
+  link.nameLength = 4;
   std::copy_n("ifb0", 4, link.name.begin());
   auto at = LinkDetails::Clock::time_point{};
   const auto lookup = [&] {
@@ -633,7 +633,7 @@ TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
   EXPECT_EQ(lookup(), 0u);
   EXPECT_EQ(details.speed_queries(), 1u);  // a driver without speeds does not grow one
 
-  link.carrier_changes += 2;  // the link changed: asked again
+  link.carrierChanges += 2;  // the link changed: asked again
   kernel.speeds["ifb0"] = 10;
   EXPECT_EQ(lookup(), 10'000'000u);
   EXPECT_EQ(details.speed_queries(), 2u);
@@ -641,13 +641,13 @@ TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
 
 TEST(LinkDetails, WirelessLookupOncePerIndexAndName) {
   ScriptedKernel kernel;
-  kernel.wireless_paths = {"/sys/class/net/wlan0/wireless"};
+  kernel.wirelessPaths = {"/sys/class/net/wlan0/wireless"};
   LinkDetails details(kernel);
   LinkAttributes link;
   link.index = 5;
-  link.arp_type = ARPHRD_ETHER;
+  link.arpType = ARPHRD_ETHER;
   const auto rename = [&link](const std::string& name) {
-    link.name_length = static_cast<uint8_t>(name.size());
+    link.nameLength = static_cast<uint8_t>(name.size());
     std::copy(name.begin(), name.end(), link.name.begin());
   };
   const auto lookup = [&] {

@@ -31,11 +31,11 @@ namespace tidewatch::stats::netlink::testing {
 struct ReceiveStep {
   // Either an errno to fail with (0: none) or a datagram.
   int error = 0;
-  std::function<Bytes(uint32_t sequence, uint32_t port_id)> datagram{};
-  int extra_flags = 0;       // e.g. MSG_TRUNC
-  uint32_t sender_port = 0;  // 0: the kernel
-  socklen_t sender_length = sizeof(sockaddr_nl);
-  bool end_of_stream = false;  // recvmsg returns 0
+  std::function<Bytes(uint32_t sequence, uint32_t portId)> datagram{};
+  int extraFlags = 0;       // e.g. MSG_TRUNC
+  uint32_t senderPort = 0;  // 0: the kernel
+  socklen_t senderLength = sizeof(sockaddr_nl);
+  bool endOfStream = false;  // recvmsg returns 0
 };
 
 inline ReceiveStep Fail(int error) {
@@ -62,35 +62,35 @@ class ScriptedKernel final : public SystemCalls {
   std::deque<ReceiveStep> notifications;
   // Runs as a dump request arrives, before it is answered: a change made here happens between
   // the dumps of one read.
-  std::function<void(uint16_t request_type)> on_request;
+  std::function<void(uint16_t requestType)> onRequest;
 
-  int socket_error = 0;        // errno for the next netlink socket() calls
-  int send_interruptions = 0;  // sendto fails with EINTR this many times
-  bool send_short = false;
+  int socketError = 0;        // errno for the next netlink socket() calls
+  int sendInterruptions = 0;  // sendto fails with EINTR this many times
+  bool sendShort = false;
   // Speeds in Mb/s by link name; a name not listed has no ethtool support.
   std::map<std::string, uint32_t> speeds;
-  std::set<std::string> wireless_paths;
+  std::set<std::string> wirelessPaths;
   std::map<std::string, std::string> files;
 
-  int netlink_sockets_opened = 0;
-  std::set<int> open_fds;
+  int netlinkSocketsOpened = 0;
+  std::set<int> openFds;
   std::vector<uint16_t> requests;  // the type of every dump request, in order
-  int ioctl_calls = 0;
-  int path_lookups = 0;
-  size_t last_receive_capacity = 0;  // of the request socket
-  uint32_t last_sequence = 0;
+  int ioctlCalls = 0;
+  int pathLookups = 0;
+  size_t lastReceiveCapacity = 0;  // of the request socket
+  uint32_t lastSequence = 0;
 
   // The table as a link dump or a statistics dump answers it.
-  ReceiveStep TableReply(uint16_t request_type) {
-    return Datagram([this, request_type](uint32_t seq, uint32_t port) {
-      return request_type == RTM_GETSTATS ? StatsDatagram(links, seq, port)
-                                          : DumpDatagram(links, seq, port);
+  ReceiveStep TableReply(uint16_t requestType) {
+    return Datagram([this, requestType](uint32_t seq, uint32_t port) {
+      return requestType == RTM_GETSTATS ? StatsDatagram(links, seq, port)
+                                         : DumpDatagram(links, seq, port);
     });
   }
 
   bool notifications_open() const {
-    return std::any_of(open_fds.begin(), open_fds.end(),
-                       [this](int fd) { return notification_fds_.count(fd) != 0; });
+    return std::any_of(openFds.begin(), openFds.end(),
+                       [this](int fd) { return notificationFds_.count(fd) != 0; });
   }
   int requests_of(uint16_t type) const {
     return static_cast<int>(std::count(requests.begin(), requests.end(), type));
@@ -98,15 +98,15 @@ class ScriptedKernel final : public SystemCalls {
 
   int Socket(int domain, int, int) override {
     if (domain != AF_NETLINK) {
-      open_fds.insert(kIoctlFd);
+      openFds.insert(kIoctlFd);
       return kIoctlFd;
     }
-    if (socket_error != 0) {
-      errno = socket_error;
+    if (socketError != 0) {
+      errno = socketError;
       return -1;
     }
-    const int fd = kFirstNetlinkFd + netlink_sockets_opened++;
-    open_fds.insert(fd);
+    const int fd = kFirstNetlinkFd + netlinkSocketsOpened++;
+    openFds.insert(fd);
     return fd;
   }
   int SetSockOpt(int, int, int, const void*, socklen_t) override { return 0; }
@@ -114,7 +114,7 @@ class ScriptedKernel final : public SystemCalls {
     sockaddr_nl local;
     std::memcpy(&local, address, sizeof local);
     if (local.nl_groups != 0) {
-      notification_fds_.insert(fd);
+      notificationFds_.insert(fd);
     }
     return 0;
   }
@@ -127,29 +127,29 @@ class ScriptedKernel final : public SystemCalls {
     return 0;
   }
   ssize_t SendTo(int, const void* data, size_t size, int, const sockaddr*, socklen_t) override {
-    if (send_interruptions > 0) {
-      --send_interruptions;
+    if (sendInterruptions > 0) {
+      --sendInterruptions;
       errno = EINTR;
       return -1;
     }
     nlmsghdr header;
     std::memcpy(&header, data, sizeof header);
-    last_sequence = header.nlmsg_seq;
+    lastSequence = header.nlmsg_seq;
     requests.push_back(header.nlmsg_type);
-    if (on_request) {
-      on_request(header.nlmsg_type);
+    if (onRequest) {
+      onRequest(header.nlmsg_type);
     }
     if (script.empty()) {
       pending_ = TableReply(header.nlmsg_type);
     }
-    return send_short ? static_cast<ssize_t>(size / 2) : static_cast<ssize_t>(size);
+    return sendShort ? static_cast<ssize_t>(size / 2) : static_cast<ssize_t>(size);
   }
   ssize_t RecvMsg(int fd, msghdr* message, int flags) override {
     std::optional<ReceiveStep> step;
-    if (notification_fds_.count(fd) == 0) {
-      last_receive_capacity = message->msg_iov[0].iov_len;
+    if (notificationFds_.count(fd) == 0) {
+      lastReceiveCapacity = message->msg_iov[0].iov_len;
     }
-    if (notification_fds_.count(fd) != 0) {
+    if (notificationFds_.count(fd) != 0) {
       if (!(flags & MSG_DONTWAIT)) {
         errno = EINVAL;  // the source must never wait for a notification
         return -1;
@@ -173,23 +173,23 @@ class ScriptedKernel final : public SystemCalls {
       errno = step->error;
       return -1;
     }
-    if (step->end_of_stream) {
+    if (step->endOfStream) {
       return 0;
     }
-    const Bytes bytes = step->datagram(last_sequence, PortOf(fd));
+    const Bytes bytes = step->datagram(lastSequence, PortOf(fd));
     const size_t copied = std::min(bytes.size(), message->msg_iov[0].iov_len);
     std::memcpy(message->msg_iov[0].iov_base, bytes.data(), copied);
     sockaddr_nl sender{};
     sender.nl_family = AF_NETLINK;
-    sender.nl_pid = step->sender_port;
+    sender.nl_pid = step->senderPort;
     std::memcpy(message->msg_name, &sender, sizeof sender);
-    message->msg_namelen = step->sender_length;
-    message->msg_flags = step->extra_flags | (copied < bytes.size() ? MSG_TRUNC : 0);
+    message->msg_namelen = step->senderLength;
+    message->msg_flags = step->extraFlags | (copied < bytes.size() ? MSG_TRUNC : 0);
     return static_cast<ssize_t>(copied);
   }
   int Close(int fd) override {
-    open_fds.erase(fd);
-    if (notification_fds_.erase(fd) != 0) {
+    openFds.erase(fd);
+    if (notificationFds_.erase(fd) != 0) {
       notifications.clear();  // a closed socket's queue goes with it
     } else {
       pending_.reset();
@@ -197,20 +197,20 @@ class ScriptedKernel final : public SystemCalls {
     return 0;
   }
   int Ioctl(int, unsigned long request, void* argument) override {
-    ++ioctl_calls;
+    ++ioctlCalls;
     if (request != SIOCETHTOOL) {
       errno = ENOTTY;
       return -1;
     }
-    ifreq interface_request;
-    std::memcpy(&interface_request, argument, sizeof interface_request);
-    const auto speed = speeds.find(interface_request.ifr_name);
+    ifreq interfaceRequest;
+    std::memcpy(&interfaceRequest, argument, sizeof interfaceRequest);
+    const auto speed = speeds.find(interfaceRequest.ifr_name);
     if (speed == speeds.end()) {
       errno = EOPNOTSUPP;
       return -1;
     }
     ethtool_link_settings settings;
-    std::memcpy(&settings, interface_request.ifr_data, sizeof settings);
+    std::memcpy(&settings, interfaceRequest.ifr_data, sizeof settings);
     if (settings.cmd != ETHTOOL_GLINKSETTINGS) {
       errno = EOPNOTSUPP;
       return -1;
@@ -223,15 +223,15 @@ class ScriptedKernel final : public SystemCalls {
     } else {
       settings.speed = speed->second;
     }
-    std::memcpy(interface_request.ifr_data, &settings, sizeof settings);
+    std::memcpy(interfaceRequest.ifr_data, &settings, sizeof settings);
     return 0;
   }
   bool PathExists(const char* path) override {
-    ++path_lookups;
-    return wireless_paths.count(path) != 0;
+    ++pathLookups;
+    return wirelessPaths.count(path) != 0;
   }
   ssize_t ReadFile(const char* path, char* buffer, size_t capacity) override {
-    ++path_lookups;
+    ++pathLookups;
     const auto file = files.find(path);
     if (file == files.end()) {
       return -1;
@@ -244,7 +244,7 @@ class ScriptedKernel final : public SystemCalls {
   static uint32_t PortOf(int fd) { return kFirstPort + static_cast<uint32_t>(fd); }
 
  private:
-  std::set<int> notification_fds_;
+  std::set<int> notificationFds_;
   std::optional<ReceiveStep> pending_;  // the answer from the table to the last request
 };
 

@@ -35,18 +35,18 @@ TEST(StatsReplyParser, ReadsTheCountersOfEveryLinkInOrder) {
   ASSERT_EQ(Parse(StatsDatagram(std::vector{lo, eth}, kSeq, kPort), rows), DatagramResult::kDone);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].index, 1u);
-  EXPECT_EQ(rows[0].rx_bytes, 0x1'2345'6789ull);
-  EXPECT_EQ(rows[0].tx_bytes, 0xFFFF'FFFF'FFFF'FFFFull);
-  EXPECT_EQ(rows[0].rx_packets, 10u);
-  EXPECT_EQ(rows[0].tx_packets, 11u);
-  EXPECT_EQ(rows[0].rx_errors, 12u);
-  EXPECT_EQ(rows[0].tx_errors, 13u);
-  EXPECT_EQ(rows[0].rx_dropped, 14u);
-  EXPECT_EQ(rows[0].tx_dropped, 15u);
+  EXPECT_EQ(rows[0].rxBytes, 0x1'2345'6789ull);
+  EXPECT_EQ(rows[0].txBytes, 0xFFFF'FFFF'FFFF'FFFFull);
+  EXPECT_EQ(rows[0].rxPackets, 10u);
+  EXPECT_EQ(rows[0].txPackets, 11u);
+  EXPECT_EQ(rows[0].rxErrors, 12u);
+  EXPECT_EQ(rows[0].txErrors, 13u);
+  EXPECT_EQ(rows[0].rxDropped, 14u);
+  EXPECT_EQ(rows[0].txDropped, 15u);
   EXPECT_EQ(rows[0].multicast, 16u);
-  EXPECT_EQ(rows[0].rx_nohandler, 17u);
+  EXPECT_EQ(rows[0].rxNohandler, 17u);
   EXPECT_EQ(rows[1].index, 7u);
-  EXPECT_EQ(rows[1].rx_bytes, 5u);
+  EXPECT_EQ(rows[1].rxBytes, 5u);
 }
 
 Bytes StatsMessage(const Bytes& body) {
@@ -63,17 +63,17 @@ Bytes HeaderOf(uint32_t index) {
 }
 
 TEST(StatsReplyParser, OlderCounterSetsWithoutNoHandlerReadAsZeroAndOtherAttributesAreSkipped) {
-  // Kernels before rx_nohandler sent 23 fields; the counter is then simply not offered.
+  // Kernels before rxNohandler sent 23 fields; the counter is then simply not offered.
   Bytes stats(23 * 8, 0);
-  const uint64_t rx_bytes = 99;
-  std::memcpy(stats.data() + 2 * 8, &rx_bytes, 8);
+  const uint64_t rxBytes = 99;
+  std::memcpy(stats.data() + 2 * 8, &rxBytes, 8);
   Bytes body = HeaderOf(3);
   AppendAttribute(body, IFLA_STATS_LINK_XSTATS, Bytes{1, 2, 3, 4});
   AppendAttribute(body, IFLA_STATS_LINK_64, stats);
   std::vector<LinkCounters> rows;
   ASSERT_EQ(Parse(StatsMessage(body), rows), DatagramResult::kDone);
-  EXPECT_EQ(rows[0].rx_bytes, 99u);
-  EXPECT_EQ(rows[0].rx_nohandler, 0u);
+  EXPECT_EQ(rows[0].rxBytes, 99u);
+  EXPECT_EQ(rows[0].rxNohandler, 0u);
 }
 
 TEST(StatsReplyParser, BrokenRepliesFail) {
@@ -100,8 +100,8 @@ TEST(StatsReplyParser, BrokenRepliesFail) {
        [] {
          Bytes body = HeaderOf(3);
          AppendAttribute(body, IFLA_STATS_LINK_64, BytesOf(rtnl_link_stats64{}));
-         const uint16_t too_long = 0x7FFF;
-         std::memcpy(body.data() + sizeof(if_stats_msg), &too_long, sizeof too_long);
+         const uint16_t tooLong = 0x7FFF;
+         std::memcpy(body.data() + sizeof(if_stats_msg), &tooLong, sizeof tooLong);
          return StatsMessage(body);
        }},
       {"a link message in a statistics dump",
