@@ -2,13 +2,6 @@
 
 namespace tidewatch::stats::netlink {
 
-void LinkCache::Replace(std::span<const LinkAttributes> links) {
-  entries_.clear();
-  for (const LinkAttributes& link : links) {
-    entries_[link.index].attributes = link;
-  }
-}
-
 bool LinkCache::Update(const LinkAttributes& link) {
   const auto [entry, added] = entries_.try_emplace(link.index);
   if (!added && entry->second.attributes == link) {

@@ -13,8 +13,6 @@ namespace tidewatch::stats::netlink {
 
 class LinkCache {
  public:
-  // Forgets every link and takes `links` instead.
-  void Replace(std::span<const LinkAttributes> links);
   // Takes the new attributes of one link; returns whether anything changed.
   bool Update(const LinkAttributes& link);
   // Returns whether the link was known.

@@ -37,8 +37,7 @@ bool ReadName(std::span<const uint8_t> payload, LinkAttributes& link) {
 bool ReadAlias(std::span<const uint8_t> payload, LinkAttributes& link) {
   const auto whole = StringBytes(payload);
   const auto alias = whole.first(std::min(whole.size(), LinkAttributes::kMaxAlias));
-  std::copy(alias.begin(), alias.end(), link.alias.begin());
-  link.aliasLength = static_cast<uint16_t>(alias.size());
+  link.alias.assign(alias.begin(), alias.end());
   return true;
 }
 

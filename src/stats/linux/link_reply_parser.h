@@ -7,14 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "stats/linux/netlink_datagram.h"
 
 namespace tidewatch::stats::netlink {
 
-// What one link message says about a link, in fixed storage so that a reused vector of these
-// allocates nothing per row. Counters come from the statistics dump instead.
+// What one link message says about a link: the source's cache holds one of these per link.
+// All but the alias, which few links have, is in fixed storage. Counters come from the
+// statistics dump instead.
 struct LinkAttributes {
   static constexpr size_t kMaxName = 15;    // IFNAMSIZ less its NUL
   static constexpr size_t kMaxAlias = 256;  // bDescr holds no more
@@ -30,8 +32,7 @@ struct LinkAttributes {
   std::array<uint8_t, kMaxAddress> address{};
   uint8_t nameLength = 0;
   std::array<uint8_t, kMaxName> name{};
-  uint16_t aliasLength = 0;  // 0: no alias set
-  std::array<uint8_t, kMaxAlias> alias{};
+  std::string alias;  // empty: no alias set; at most kMaxAlias bytes
   // Whether the message carried the attributes that every full description of a link has;
   // some notifications (wireless events) carry only a name.
   bool hasMtu = false;

@@ -171,7 +171,10 @@ void FillRow(const LinkAttributes& link, const LinkCounters& counters, const Lin
   // The description is the alias an administrator gave the link, else its name; its bytes
   // are passed on as they are: UTF-8, like the name, which is this platform's code page.
   const std::span<const uint8_t> description =
-      link.aliasLength > 0 ? std::span<const uint8_t>(link.alias.data(), link.aliasLength) : name;
+      link.alias.empty()
+          ? name
+          : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(link.alias.data()),
+                                     link.alias.size());
   std::copy(description.begin(), description.end(), row.bDescr.begin());
   row.dwDescrLen = static_cast<uint32_t>(description.size());
 }

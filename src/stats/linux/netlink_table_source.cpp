@@ -115,22 +115,32 @@ NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
   request.maskHeader.rta_len = RTA_LENGTH(sizeof request.mask);
   request.maskHeader.rta_type = IFLA_EXT_MASK;
   request.mask = RTEXT_FILTER_SKIP_STATS;
-  links_.clear();
   ++linkDumps_;
+  // Straight into the emptied cache: a dump that does not end well leaves the notification
+  // socket closed, so the cache is filled afresh before it is used.
   const DatagramResult result = requests_.Dump(
       BytesOf(request),
       [this](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
-        return ParseLinkDatagram(datagram, replyTo, links_, failure);
+        return ForEachMessage(
+            datagram, &replyTo,
+            [this](uint16_t type, std::span<const uint8_t> body) {
+              if (type != RTM_NEWLINK || !ParseLinkMessage(body, scratch_)) {
+                return false;
+              }
+              cache_.Update(scratch_);
+              return true;
+            },
+            failure);
       },
       failure_);
   switch (result) {
     case DatagramResult::kDone:
-      cache_.Replace(links_);
       return Attempt::kConsistent;
     case DatagramResult::kInterrupted:
       notifications_.Close();
       return Attempt::kChanged;
     default:
+      notifications_.Close();
       return Attempt::kFailed;
   }
 }

@@ -58,7 +58,6 @@ class NetlinkTableSource final : public IfTableSource {
   LinkCache cache_;
   LinkDetails details_;
   // Kept between reads so that their storage is reused.
-  std::vector<LinkAttributes> links_;
   std::vector<LinkCounters> counters_;
   LinkAttributes scratch_;
   ReadFailure failure_;

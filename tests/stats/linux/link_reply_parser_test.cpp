@@ -40,13 +40,12 @@ TEST(LinkReplyParser, ReadsEveryAttributeOfEveryLink) {
   EXPECT_EQ(std::string(links[0].name.begin(), links[0].name.begin() + links[0].nameLength), "lo");
   EXPECT_EQ(links[0].mtu, 65536u);
   EXPECT_EQ(links[0].operState, IF_OPER_UNKNOWN);
-  EXPECT_EQ(links[0].aliasLength, 0u);
+  EXPECT_EQ(links[0].alias, "");
   EXPECT_EQ(links[1].index, 7u);
   EXPECT_EQ(links[1].flags, eth.flags);
   EXPECT_EQ(links[1].carrierChanges, 5u);
   EXPECT_TRUE(links[1].hasMtu && links[1].hasOperState);
-  EXPECT_EQ(std::string(links[1].alias.begin(), links[1].alias.begin() + links[1].aliasLength),
-            "Uplink");
+  EXPECT_EQ(links[1].alias, "Uplink");
   EXPECT_EQ(links[1].addressLength, 6u);
   EXPECT_EQ(links[1].address[3], 0x3A);
 }
@@ -294,8 +293,8 @@ TEST(LinkReplyParser, AliasOfFullLengthAndEmptyAlias) {
                                kPort),
                   links),
             DatagramResult::kDone);
-  EXPECT_EQ(links[0].aliasLength, 255u);
-  EXPECT_EQ(links[1].aliasLength, 0u);
+  EXPECT_EQ(links[0].alias, longest);
+  EXPECT_EQ(links[1].alias, "");
 }
 
 }  // namespace

@@ -137,8 +137,7 @@ TEST(FillRow, NamesDescriptionAndAddress) {
   EXPECT_EQ(row.dwOperStatus, 5u);
 
   const std::string alias = "Uplink \xCE\xA9";
-  link.aliasLength = static_cast<uint16_t>(alias.size());
-  std::copy(alias.begin(), alias.end(), link.alias.begin());
+  link.alias = alias;
   link.flags = 0;
   link.addressLength = 0;
   FillRow(link, LinkCounters{}, LinkFacts{}, row);
