@@ -54,6 +54,9 @@ SnapshotResult NetlinkTableSource::Read() {
     return opened == OpenResult::kNotSupported ? SnapshotResult::kNotSupported
                                                : SnapshotResult::kFailed;
   }
+  if (++readsSinceLinkDump_ > kReadsBetweenLinkDumps) {
+    notifications_.Close();  // the next attempt fills the cache afresh
+  }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     switch (TryRead()) {
       case Attempt::kConsistent:
@@ -101,6 +104,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
 // as a notification; one from before it only repeats a state the dump already holds.
 NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
   cache_.Clear();
+  readsSinceLinkDump_ = 1;
   if (const OpenResult opened = notifications_.Open(failure_); opened != OpenResult::kOpen) {
     return Attempt::kFailed;
   }

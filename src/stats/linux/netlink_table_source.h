@@ -6,6 +6,10 @@
 // arrived while the counters were read and the counters name exactly the cached links;
 // otherwise it is read again, and a cache in doubt (notifications lost, or one the source
 // cannot use) is filled afresh.
+//
+// One change comes with no notification: the kernel announces a new alias only for a link
+// that is up. So the cache is also filled afresh every kReadsBetweenLinkDumps reads (about
+// 30 s at the meter's two reads a second): the alias of a link that is down may be that old.
 #pragma once
 
 #include <string>
@@ -26,6 +30,7 @@ class NetlinkTableSource final : public IfTableSource {
  public:
   // Reads of one snapshot before it gives up on a table that keeps changing under it.
   static constexpr int kAttempts = 4;
+  static constexpr int kReadsBetweenLinkDumps = 60;
 
   explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls());
 
@@ -62,6 +67,7 @@ class NetlinkTableSource final : public IfTableSource {
   LinkAttributes scratch_;
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;
+  int readsSinceLinkDump_ = 0;
 };
 
 }  // namespace tidewatch::stats::netlink

@@ -334,6 +334,29 @@ TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump
   EXPECT_EQ(table.rows[1].dwAdminStatus, 2u);
 }
 
+TEST(NetlinkTableSource, AnAliasSetWhileTheLinkIsDownShowsAtTheNextRegularLinkDump) {
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  kernel.links[1].flags = IFF_BROADCAST;  // down: the kernel sends nothing for a new alias
+  NetlinkTableSource source(kernel);
+  IfTable table;
+  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  kernel.links[1].alias = "set while down";
+  const auto description = [&table] {
+    const IfRow& row = table.rows[1];
+    return std::string(row.bDescr.begin(), row.bDescr.begin() + row.dwDescrLen);
+  };
+  for (int read = 2; read <= NetlinkTableSource::kReadsBetweenLinkDumps; ++read) {
+    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  }
+  EXPECT_EQ(description(), "eth0");
+  EXPECT_EQ(source.link_dumps(), 1u);
+  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  EXPECT_EQ(description(), "set while down");
+  EXPECT_EQ(source.link_dumps(), 2u);
+  EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), NetlinkTableSource::kReadsBetweenLinkDumps + 1);
+}
+
 // What makes the source fill its cache afresh, and that the table is right afterwards.
 struct Doubt {
   const char* what;
