@@ -4,11 +4,16 @@ namespace tidewatch::stats::netlink {
 
 bool LinkCache::Update(const LinkAttributes& link) {
   const auto [entry, added] = entries_.try_emplace(link.index);
+  entry->second.refill = refill_;
   if (!added && entry->second.attributes == link) {
     return false;
   }
   entry->second.attributes = link;
   return true;
+}
+
+void LinkCache::FinishRefill() {
+  std::erase_if(entries_, [this](const auto& item) { return item.second.refill != refill_; });
 }
 
 bool LinkCache::Remove(uint32_t index) {

@@ -15,6 +15,10 @@ class LinkCache {
  public:
   // Takes the new attributes of one link; returns whether anything changed.
   bool Update(const LinkAttributes& link);
+  // Brackets a refill from a link dump: links not updated in between are dropped at its end.
+  // The entries of links that stay are reused, so a refill allocates only for new links.
+  void StartRefill() { ++refill_; }
+  void FinishRefill();
   // Returns whether the link was known.
   bool Remove(uint32_t index);
   void Clear() { entries_.clear(); }
@@ -28,9 +32,11 @@ class LinkCache {
   struct Entry {
     LinkAttributes attributes;
     uint64_t matchedRound = 0;  // the last Matches() that found this link's row
+    uint64_t refill = 0;        // the last refill or update that described this link
   };
   std::unordered_map<uint32_t, Entry> entries_;
   uint64_t round_ = 0;
+  uint64_t refill_ = 0;
 };
 
 }  // namespace tidewatch::stats::netlink

@@ -5,6 +5,8 @@
 #include <linux/rtnetlink.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace tidewatch::stats::netlink {
 
@@ -97,7 +99,10 @@ bool ParseLinkMessage(std::span<const uint8_t> body, LinkAttributes& link) {
     return false;
   }
   const auto info = ReadScalar<ifinfomsg>(body.data());
+  std::string alias = std::move(link.alias);  // its storage serves the next message
+  alias.clear();
   link = LinkAttributes{};
+  link.alias = std::move(alias);
   link.index = static_cast<uint32_t>(info.ifi_index);
   link.arpType = info.ifi_type;
   link.flags = info.ifi_flags;

@@ -103,7 +103,6 @@ NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
 // Listens first and dumps second, so that every change after the dump's view of a link comes
 // as a notification; one from before it only repeats a state the dump already holds.
 NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
-  cache_.Clear();
   readsSinceLinkDump_ = 1;
   if (const OpenResult opened = notifications_.Open(failure_); opened != OpenResult::kOpen) {
     return Attempt::kFailed;
@@ -120,8 +119,9 @@ NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
   request.maskHeader.rta_type = IFLA_EXT_MASK;
   request.mask = RTEXT_FILTER_SKIP_STATS;
   ++linkDumps_;
-  // Straight into the emptied cache: a dump that does not end well leaves the notification
-  // socket closed, so the cache is filled afresh before it is used.
+  // Straight into the cache: a dump that does not end well leaves the notification socket
+  // closed, so the cache is filled afresh before it is used.
+  cache_.StartRefill();
   const DatagramResult result = requests_.Dump(
       BytesOf(request),
       [this](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
@@ -139,6 +139,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
       failure_);
   switch (result) {
     case DatagramResult::kDone:
+      cache_.FinishRefill();
       return Attempt::kConsistent;
     case DatagramResult::kInterrupted:
       notifications_.Close();
