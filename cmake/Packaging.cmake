@@ -1,15 +1,22 @@
-# The Debian package of the meter, built with `cpack` from a release build.
-set(CPACK_GENERATOR DEB)
+# The packages of the meter, built with `cpack`: the Debian package from a release build, and
+# the Windows installer from the MinGW build.
 set(CPACK_PACKAGE_NAME tidewatch)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Tidewatch developers")
 set(CPACK_PACKAGE_CONTACT "Tidewatch developers <dev@tidewatch.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small desktop meter of network traffic")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Stripped here, so the package needs no separate strip step and lintian finds no debug info.
+# Stripped here, so the package needs no separate strip step and ships no debug info.
 set(CPACK_STRIP_FILES ON)
-# The package is built from scratch on every run; the .deb alone is the product.
+# The package is built from scratch on every run; the .deb or the installer alone is the product.
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
+
+if(WIN32)
+  include(WindowsInstaller)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

@@ -40,13 +40,14 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "pylib"))
 from tidewatch_testing import (SKIP, Namespace, address_text, kernel_links,  # noqa: E402
                                parse_ifdump, signed32, why_no_namespaces, wrapping_total)
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "wine"))
+from wine_prefix import PrefixCopy  # noqa: E402
 
 IF_TYPE = {"loopback": 24, "ether": 6}
 LAST_CHANGE_TOLERANCE_DAYS = 5 / 86400
@@ -171,39 +172,6 @@ for _ in range(2):
 
     def kernel_links(self):
         return {link["ifindex"]: link for link in kernel_links(self.main)}
-
-
-class PrefixCopy:
-    """A Wine prefix of its own for one run: GetIfTable is answered by Wine's services, which
-    run under the prefix's wineserver, and only a wineserver started inside the namespace sees
-    its links. Files are hard links to the base prefix except the registry, which Wine
-    rewrites. The copy sits beside the base prefix, on the same file system, since hard links
-    cannot cross into another (a /tmp of its own, say)."""
-
-    def __init__(self, wrapper, base):
-        self.wrapper = wrapper
-        self.base = base
-        self.dir = tempfile.mkdtemp(prefix="tidewatch-winprefix-",
-                                    dir=os.path.dirname(os.path.abspath(base)))
-        self.path = os.path.join(self.dir, "prefix")
-
-    def __enter__(self):
-        # The wrapper sets the base prefix up on first use.
-        run([self.wrapper, "--version"], env=dict(os.environ, WINEPREFIX=self.base))
-        shutil.copytree(self.base, self.path, symlinks=True, copy_function=os.link,
-                        ignore=shutil.ignore_patterns(".tidewatch-init.lock"))
-        for name in os.listdir(self.path):
-            if name.endswith(".reg"):
-                os.unlink(os.path.join(self.path, name))
-                shutil.copy2(os.path.join(self.base, name), os.path.join(self.path, name))
-        return self
-
-    def __exit__(self, *exc):
-        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=self.path),
-                       capture_output=True)
-        subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=self.path),
-                       capture_output=True)
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def ole_now():

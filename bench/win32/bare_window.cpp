@@ -1,0 +1,79 @@
+// The reference for the Windows window benchmark: the least a plain Win32 window of the meter's
+// kind can cost. It has as many STATIC labels as the meter and the same two timers, and its
+// ticks only rewrite label texts, so whatever the meter spends beyond this is its own work.
+#include <windows.h>
+
+#include <array>
+#include <cwchar>
+
+namespace {
+
+constexpr int kLabelCount = 20;
+constexpr int kColumns = 4;
+constexpr UINT_PTR kTotalsTimer = 1;
+constexpr UINT_PTR kRatesTimer = 2;
+
+std::array<HWND, kLabelCount> labels{};
+int totals_tick = 0;
+int rates_tick = 0;
+
+// Distinct texts on every tick, so that each tick really repaints its labels.
+void SetNumber(int label, const wchar_t* format, double value) {
+  wchar_t text[32];
+  std::swprintf(text, std::size(text), format, value);
+  SetWindowTextW(labels[static_cast<size_t>(label)], text);
+}
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wparam == kTotalsTimer) {
+        ++totals_tick;
+        SetNumber(1, L"%.0f", 1000000.0 + totals_tick);
+        SetNumber(5, L"%.0f", 2000000.0 + totals_tick);
+      } else if (wparam == kRatesTimer) {
+        ++rates_tick;
+        for (int label : {9, 11, 13, 15}) {
+          SetNumber(label, L"%.1f", rates_tick * 0.1);
+        }
+      }
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = WindowProcedure;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = L"TidewatchBareWindow";
+  RegisterClassW(&window_class);
+
+  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, window_class.lpszClassName,
+                                L"tidewatch-bare-window", WS_POPUP | WS_DLGFRAME, 0, 0, 210, 79,
+                                nullptr, nullptr, instance, nullptr);
+  for (int i = 0; i < kLabelCount; ++i) {
+    labels[static_cast<size_t>(i)] =
+        CreateWindowExW(WS_EX_TRANSPARENT, L"STATIC", L"0", WS_CHILD | WS_VISIBLE | SS_RIGHT,
+                        (i % kColumns) * 52, (i / kColumns) * 15, 50, 15, window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + i)), instance, nullptr);
+  }
+  SetTimer(window, kTotalsTimer, 500, nullptr);
+  SetTimer(window, kRatesTimer, 2000, nullptr);
+  ShowWindow(window, show);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}

@@ -1,0 +1,344 @@
+// The tests' eyes and hands inside the Wine prefix: finds a program's windows as Windows itself
+// knows them and answers on stdout, one JSON line per command read from stdin.
+//
+//   window <program.exe>   the program's visible top-level window: its rectangle, styles,
+//                          minimized state, DPI and every child control with its text
+//   dialogs <program.exe>  the program's message boxes (class #32770): title, texts, buttons
+//   press <dialog> <id>    clicks the button with that control id in the message box
+//   system                 desktop, screen size, DPI and the user's number separators
+//   list                   every top-level window: handle, class, program, visibility, text
+//
+// Texts are read with WM_GETTEXT, as screen readers and UI-automation tools read them. The probe
+// is per-monitor DPI aware, so it sees the same physical pixels as the program it looks at.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::string JsonString(const std::wstring& text) {
+  std::string out = "\"";
+  for (const char c : Utf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonBool(bool value) { return value ? "true" : "false"; }
+
+std::string JsonNumber(long long value) { return std::to_string(value); }
+
+// Handles are printed as numbers; 64-bit Windows keeps window handles within 32 bits.
+long long HandleNumber(HWND window) {
+  return static_cast<long long>(reinterpret_cast<uintptr_t>(window));
+}
+
+HWND HandleFromNumber(const std::wstring& text) {
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::wcstoull(text.c_str(), nullptr, 10)));
+}
+
+std::wstring WindowText(HWND window) {
+  // WM_GETTEXT, which works across processes, rather than GetWindowText, which does not read
+  // another process's controls.
+  wchar_t buffer[1024] = {};
+  DWORD_PTR copied = 0;
+  if (SendMessageTimeoutW(window, WM_GETTEXT, static_cast<WPARAM>(std::size(buffer)),
+                          reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
+                          &copied) == 0) {
+    return {};
+  }
+  return std::wstring(buffer, static_cast<size_t>(copied));
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t buffer[256] = {};
+  const int length = GetClassNameW(window, buffer, static_cast<int>(std::size(buffer)));
+  return std::wstring(buffer, static_cast<size_t>(length > 0 ? length : 0));
+}
+
+std::wstring BaseName(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring ProgramOf(HWND window) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (process == nullptr) {
+    return {};
+  }
+  wchar_t path[MAX_PATH] = {};
+  DWORD length = MAX_PATH;
+  const BOOL ok = QueryFullProcessImageNameW(process, 0, path, &length);
+  CloseHandle(process);
+  return ok ? BaseName(std::wstring(path, length)) : std::wstring();
+}
+
+struct TopLevelSearch {
+  std::wstring program;
+  std::wstring class_name;  // empty: any class but the message boxes'
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM context) {
+  auto& search = *reinterpret_cast<TopLevelSearch*>(context);
+  if (!IsWindowVisible(window) || _wcsicmp(ProgramOf(window).c_str(), search.program.c_str())) {
+    return TRUE;
+  }
+  const std::wstring name = ClassName(window);
+  const bool is_dialog = name == L"#32770";
+  if (search.class_name.empty() ? !is_dialog : name == search.class_name) {
+    search.found.push_back(window);
+  }
+  return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows(const std::wstring& program, const std::wstring& class_name) {
+  TopLevelSearch search{program, class_name, {}};
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+BOOL CALLBACK CollectChild(HWND window, LPARAM context) {
+  reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> Descendants(HWND window) {
+  std::vector<HWND> children;
+  EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+std::string JsonRect(const RECT& rect, LONG origin_x, LONG origin_y) {
+  return "[" + JsonNumber(rect.left - origin_x) + "," + JsonNumber(rect.top - origin_y) + "," +
+         JsonNumber(rect.right - rect.left) + "," + JsonNumber(rect.bottom - rect.top) + "]";
+}
+
+UINT DpiOf(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"user32"), "GetDpiForWindow")));
+  return get_dpi != nullptr ? get_dpi(window) : 0;
+}
+
+std::string DescribeControl(HWND control, const RECT& outer) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  return "{\"id\":" + JsonNumber(GetDlgCtrlID(control)) +
+         ",\"class\":" + JsonString(ClassName(control)) +
+         ",\"parent_id\":" + JsonNumber(GetDlgCtrlID(GetParent(control))) +
+         ",\"rect\":" + JsonRect(rect, outer.left, outer.top) +
+         ",\"style\":" + JsonNumber(GetWindowLongW(control, GWL_STYLE) & 0xFFFFFFFFLL) +
+         ",\"visible\":" + JsonBool(IsWindowVisible(control)) +
+         ",\"text\":" + JsonString(WindowText(control)) + "}";
+}
+
+std::string DescribeWindow(const std::wstring& program) {
+  const std::vector<HWND> windows = TopLevelWindows(program, L"");
+  if (windows.size() != 1) {
+    return "{\"found\":" + JsonNumber(static_cast<long long>(windows.size())) + "}";
+  }
+  HWND window = windows.front();
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  RECT client{};
+  GetClientRect(window, &client);
+  const LONG_PTR ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  std::string controls;
+  for (HWND child : Descendants(window)) {
+    controls += (controls.empty() ? "" : ",") + DescribeControl(child, outer);
+  }
+  return "{\"found\":1,\"hwnd\":" + JsonNumber(HandleNumber(window)) +
+         ",\"class\":" + JsonString(ClassName(window)) +
+         ",\"text\":" + JsonString(WindowText(window)) +
+         ",\"rect\":" + JsonRect(outer, 0, 0) +
+         ",\"client\":[" + JsonNumber(client.right) + "," + JsonNumber(client.bottom) + "]" +
+         ",\"style\":" + JsonNumber(GetWindowLongW(window, GWL_STYLE) & 0xFFFFFFFFLL) +
+         ",\"exstyle\":" + JsonNumber(ex_style & 0xFFFFFFFFLL) +
+         ",\"toolwindow\":" + JsonBool((ex_style & WS_EX_TOOLWINDOW) != 0) +
+         ",\"appwindow\":" + JsonBool((ex_style & WS_EX_APPWINDOW) != 0) +
+         ",\"topmost\":" + JsonBool((ex_style & WS_EX_TOPMOST) != 0) +
+         ",\"iconic\":" + JsonBool(IsIconic(window)) +
+         ",\"dpi\":" + JsonNumber(DpiOf(window)) + ",\"controls\":[" + controls + "]}";
+}
+
+std::string DescribeDialog(HWND dialog) {
+  std::string texts;
+  std::string buttons;
+  bool has_icon = false;
+  const LRESULT default_id = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  for (HWND child : Descendants(dialog)) {
+    const std::wstring name = ClassName(child);
+    const LONG style = GetWindowLongW(child, GWL_STYLE);
+    if (_wcsicmp(name.c_str(), L"Button") == 0) {
+      const bool is_default = HIWORD(default_id) == DC_HASDEFID &&
+                              LOWORD(default_id) == GetDlgCtrlID(child);
+      buttons += (buttons.empty() ? "" : ",") +
+                 std::string("{\"id\":") + JsonNumber(GetDlgCtrlID(child)) +
+                 ",\"text\":" + JsonString(WindowText(child)) +
+                 ",\"default\":" + JsonBool(is_default) + "}";
+    } else if (_wcsicmp(name.c_str(), L"Static") == 0) {
+      if ((style & SS_TYPEMASK) == SS_ICON) {
+        has_icon = true;
+      } else {
+        texts += (texts.empty() ? "" : ",") + JsonString(WindowText(child));
+      }
+    }
+  }
+  return "{\"hwnd\":" + JsonNumber(HandleNumber(dialog)) +
+         ",\"title\":" + JsonString(WindowText(dialog)) + ",\"texts\":[" + texts + "]" +
+         ",\"icon\":" + JsonBool(has_icon) + ",\"buttons\":[" + buttons + "]}";
+}
+
+std::string DescribeDialogs(const std::wstring& program) {
+  std::string dialogs;
+  for (HWND dialog : TopLevelWindows(program, L"#32770")) {
+    dialogs += (dialogs.empty() ? "" : ",") + DescribeDialog(dialog);
+  }
+  return "{\"dialogs\":[" + dialogs + "]}";
+}
+
+std::string PressButton(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  if (button == nullptr) {
+    return "{\"pressed\":false}";
+  }
+  // Posted: the click ends the box, and the program may show the next one before a sent
+  // message would return.
+  const BOOL posted = PostMessageW(button, BM_CLICK, 0, 0);
+  return "{\"pressed\":" + JsonBool(posted != FALSE) + "}";
+}
+
+std::wstring LocaleText(LCTYPE what) {
+  wchar_t buffer[16] = {};
+  const int length =
+      GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, what, buffer, static_cast<int>(std::size(buffer)));
+  return std::wstring(buffer, length > 0 ? static_cast<size_t>(length - 1) : 0);
+}
+
+std::string DescribeSystem() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  wchar_t locale_name[LOCALE_NAME_MAX_LENGTH] = {};
+  GetUserDefaultLocaleName(locale_name, LOCALE_NAME_MAX_LENGTH);
+  wchar_t desktop[256] = {};
+  GetUserObjectInformationW(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, desktop,
+                            sizeof desktop, nullptr);
+  wchar_t station[256] = {};
+  GetUserObjectInformationW(GetProcessWindowStation(), UOI_NAME, station, sizeof station,
+                            nullptr);
+  return "{\"desktop\":" + JsonString(std::wstring(station) + L"\\" + desktop) +
+         ",\"width\":" + JsonNumber(GetSystemMetrics(SM_CXSCREEN)) +
+         ",\"height\":" + JsonNumber(GetSystemMetrics(SM_CYSCREEN)) + ",\"dpi\":" + JsonNumber(dpi) +
+         ",\"locale\":" + JsonString(locale_name) +
+         ",\"thousand\":" + JsonString(LocaleText(LOCALE_STHOUSAND)) +
+         ",\"decimal\":" + JsonString(LocaleText(LOCALE_SDECIMAL)) + "}";
+}
+
+BOOL CALLBACK DescribeTopLevel(HWND window, LPARAM context) {
+  {
+    auto& out = *reinterpret_cast<std::string*>(context);
+    out += std::string(out.empty() ? "" : ",") + "{\"hwnd\":" + JsonNumber(HandleNumber(window)) +
+           ",\"class\":" + JsonString(ClassName(window)) +
+           ",\"program\":" + JsonString(ProgramOf(window)) +
+           ",\"visible\":" + JsonBool(IsWindowVisible(window)) +
+           ",\"text\":" + JsonString(WindowText(window)) + "}";
+  }
+  return TRUE;
+}
+
+std::string DescribeTopLevelWindows() {
+  std::string windows;
+  EnumWindows(DescribeTopLevel, reinterpret_cast<LPARAM>(&windows));
+  return "{\"windows\":[" + windows + "]}";
+}
+
+std::vector<std::wstring> Words(const std::wstring& line) {
+  std::vector<std::wstring> words;
+  size_t at = 0;
+  while ((at = line.find_first_not_of(L" \t\r\n", at)) != std::wstring::npos) {
+    const size_t end = line.find_first_of(L" \t\r\n", at);
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+std::string Answer(const std::vector<std::wstring>& words) {
+  if (words.size() == 2 && words[0] == L"window") {
+    return DescribeWindow(words[1]);
+  }
+  if (words.size() == 2 && words[0] == L"dialogs") {
+    return DescribeDialogs(words[1]);
+  }
+  if (words.size() == 3 && words[0] == L"press") {
+    return PressButton(HandleFromNumber(words[1]), _wtoi(words[2].c_str()));
+  }
+  if (words.size() == 1 && words[0] == L"list") {
+    return DescribeTopLevelWindows();
+  }
+  if (words.size() == 1 && words[0] == L"system") {
+    return DescribeSystem();
+  }
+  return "{\"error\":\"unknown command\"}";
+}
+
+void BecomePerMonitorDpiAware() {
+  using SetContextFunction = BOOL(WINAPI*)(HANDLE);
+  const auto set_context = reinterpret_cast<SetContextFunction>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"user32"), "SetProcessDpiAwarenessContext")));
+  if (set_context != nullptr) {
+    set_context(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));  // per monitor, v2
+  }
+}
+
+}  // namespace
+
+int wmain() {
+  BecomePerMonitorDpiAware();
+  char line[1024];
+  while (std::fgets(line, sizeof line, stdin) != nullptr) {
+    const std::string bytes(line);
+    std::wstring wide(bytes.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(
+        CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+        static_cast<int>(wide.size()))));
+    const std::vector<std::wstring> words = Words(wide);
+    if (words.size() == 1 && words[0] == L"quit") {
+      break;
+    }
+    const std::string answer = Answer(words);
+    std::fwrite(answer.data(), 1, answer.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,68 @@
+"""Runs one group of end-to-end tests of the Windows meter under Wine.
+
+Each group needs root: the run creates network namespaces of its own, re-runs itself inside
+one, and there starts Xvfb, openbox, a wineserver of its own prefix, the meter and the probe.
+Without root or without the desktop programs the run reports a skip (exit status 77)."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parent / "e2e"))
+SKIP = 77
+GROUPS = {"window": "test_meter_under_wine", "settings": "test_regional_settings",
+          "installer": "test_installer_under_wine"}
+
+
+def why_skip() -> str | None:
+    if os.geteuid() != 0:
+        return "needs root for its network namespaces"
+    from xsession import missing_programs
+    missing = missing_programs() + [p for p in ("wine", "wineserver") if shutil.which(p) is None]
+    if missing:
+        return f"missing programs: {', '.join(missing)}"
+    return None
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("group", choices=GROUPS)
+    parser.add_argument("--meter", required=True, help="tidewatch.exe")
+    parser.add_argument("--probe", required=True, help="the probe program")
+    parser.add_argument("--wine", required=True, help="the wrapper that sets a prefix up")
+    parser.add_argument("--wineprefix", required=True, help="base Wine prefix, set up if missing")
+    parser.add_argument("--installer", help="the installer, for the installer group")
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    os.environ.update(TIDEWATCH_WINE_METER=args.meter, TIDEWATCH_WINE_PROBE=args.probe,
+                      TIDEWATCH_WINE_WRAPPER=args.wine, TIDEWATCH_WINE_PREFIX=args.wineprefix,
+                      TIDEWATCH_WINE_INSTALLER=args.installer or "",
+                      TIDEWATCH_E2E_ARTIFACTS=args.artifacts)
+
+    if args.inside:
+        suite = unittest.defaultTestLoader.loadTestsFromName(GROUPS[args.group])
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        return 0 if result.wasSuccessful() else 1
+
+    reason = why_skip()
+    if reason:
+        print(f"SKIP: {reason}")
+        return SKIP
+    from netns import MeterNamespaces
+    spaces = MeterNamespaces.create(f"wine-{args.group}")
+    try:
+        return subprocess.run([*spaces.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
+                               "--inside"]).returncode
+    finally:
+        spaces.delete()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

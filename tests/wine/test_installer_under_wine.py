@@ -1,0 +1,103 @@
+"""The Windows installer under Wine: a silent install puts both programs into Program
+Files\\Tidewatch with a Start-menu shortcut and an uninstaller registered with Windows; the
+installed meter starts and shows its window; a silent uninstall takes all of it away again."""
+
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+import meter_layout
+from wine_desktop import stop
+from wine_meter import ARTIFACTS, new_desktop
+from xsession import wait_for
+
+INSTALLER = os.environ.get("TIDEWATCH_WINE_INSTALLER", "")
+UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tidewatch"
+VENDOR_KEY = "HKLM\\Software\\Tidewatch developers"
+PROGRAMS = ("tidewatch.exe", "tidewatch-ifdump.exe")
+
+
+class InstallerUnderWine(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = new_desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.drive_c = Path(self.desktop.prefix.path, "drive_c")
+        self.folder = self.drive_c / "Program Files" / "Tidewatch"
+        self.menu = self.drive_c / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / \
+            "Programs" / "Tidewatch"
+
+    def registry(self, key: str) -> str | None:
+        """The values of a key as `reg query` lists them, or None when the key does not exist.
+        The output goes through a file: a pipe could be held open by Wine's services."""
+        with tempfile.TemporaryFile("w+", encoding="utf-8", errors="replace") as output:
+            status = subprocess.run(["wine", "reg", "query", key], env=self.desktop.env,
+                                    stdin=subprocess.DEVNULL, stdout=output,
+                                    stderr=subprocess.DEVNULL, timeout=60).returncode
+            output.seek(0)
+            return output.read() if status == 0 else None
+
+    def shortcuts(self) -> list[Path]:
+        return sorted(self.drive_c.rglob("Tidewatch*.lnk"))
+
+    def test_silent_install_start_and_silent_uninstall(self):
+        self.assertTrue(INSTALLER and Path(INSTALLER).is_file(), f"no installer at {INSTALLER!r}")
+        self.assertFalse(self.folder.exists())
+        self.assertIsNone(self.registry(UNINSTALL_KEY))
+
+        self.assertEqual(self.desktop.wine([INSTALLER, "/S"]), 0)
+        for program in PROGRAMS:
+            with open(self.folder / program, "rb") as installed:
+                self.assertEqual(installed.read(2), b"MZ", program)
+        uninstaller = self.folder / "Uninstall.exe"
+        self.assertTrue(uninstaller.is_file(), sorted(os.listdir(self.folder)))
+
+        self.assertEqual(self.shortcuts(), [self.menu / "Tidewatch.lnk"],
+                         "one shortcut, in the Start menu's Tidewatch folder")
+        self.assertIn("Program Files\\Tidewatch\\tidewatch.exe",
+                      (self.menu / "Tidewatch.lnk").read_bytes().decode("latin-1"))
+
+        registration = self.registry(UNINSTALL_KEY)
+        self.assertIsNotNone(registration, "no Uninstall key")
+        self.assertRegex(registration, r"DisplayName\s+REG_SZ\s+Tidewatch")
+        self.assertIsNotNone(self.registry(VENDOR_KEY + "\\Tidewatch"), "the installer's own key")
+        uninstall = re.search(r"UninstallString\s+REG_SZ\s+\"(.*)\"", registration)
+        self.assertIsNotNone(uninstall, registration)
+        self.assertEqual(uninstall.group(1), "C:\\Program Files\\Tidewatch\\Uninstall.exe")
+
+        # The installed meter runs and shows its window, its title read from the label.
+        meter = self.desktop.start(str(self.folder / "tidewatch.exe"),
+                                   ARTIFACTS / "installed-meter.log")
+        try:
+            window = self.desktop.wait_window("tidewatch.exe", meter)
+            title = [c["text"] for c in window["controls"]
+                     if c["class"].lower() == "static" and
+                     abs(c["rect"][0] - meter_layout.TITLE[0]) <= 1 and
+                     abs(c["rect"][1] - meter_layout.TITLE[1]) <= 1]
+            self.assertEqual(title, ["Tidewatch: Loopback"], window)
+        finally:
+            stop(meter)
+
+        # The uninstaller hands over to a copy of itself in the temporary folder and returns;
+        # the copy does the work.
+        # As Windows runs it, from its registration.
+        self.assertEqual(self.desktop.wine([uninstall.group(1), "/S"]), 0)
+        wait_for("the uninstaller to remove the folder", lambda: not self.folder.exists(),
+                 deadline_s=60, every_s=0.2)
+        self.assertEqual(self.shortcuts(), [])
+        self.assertFalse(self.menu.exists())
+        self.assertIsNone(self.registry(UNINSTALL_KEY))
+        self.assertIsNone(self.registry(VENDOR_KEY), "the installer's own key under the vendor")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,133 @@
+"""A private desktop with Wine on it: Xvfb and openbox, a Wine prefix of the run's own whose
+wineserver stays up for the whole run in the current network namespace, and the tests' probe
+program, which looks at windows from inside that prefix."""
+
+import json
+import subprocess
+import sys
+import time
+from pathlib import Path
+from typing import Optional
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "e2e"))
+from wine_prefix import PrefixCopy  # noqa: E402
+from xsession import XSession, wait_for  # noqa: E402
+
+TAHOMA = Path("/usr/share/wine/fonts/tahoma.ttf")
+
+
+def registry_file(settings: dict[str, dict[str, object]]) -> str:
+    """A .reg file for regedit: {key under HKEY_CURRENT_USER: {value name: str or int}}."""
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    for key, values in settings.items():
+        lines.append(f"[HKEY_CURRENT_USER\\{key}]")
+        for name, value in values.items():
+            data = f"dword:{value:08x}" if isinstance(value, int) else f'"{value}"'
+            lines.append(f'"{name}"={data}')
+        lines.append("")
+    return "\r\n".join(lines) + "\r\n"
+
+
+class Probe:
+    """The probe program, kept running: one command line in, one JSON line out."""
+
+    def __init__(self, env: dict, program: str):
+        self.process = subprocess.Popen(["wine", program], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        text=True, encoding="utf-8", bufsize=1)
+
+    def ask(self, *words) -> dict:
+        self.process.stdin.write(" ".join(str(w) for w in words) + "\n")
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if not line:
+            raise AssertionError(f"the probe ended (status {self.process.poll()})")
+        return json.loads(line)
+
+    def window(self, program: str) -> Optional[dict]:
+        """The program's one visible top-level window, or None."""
+        found = self.ask("window", program)
+        return found if found["found"] == 1 else None
+
+    def dialogs(self, program: str) -> list[dict]:
+        return self.ask("dialogs", program)["dialogs"]
+
+    def close(self) -> None:
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.write("quit\n")
+                self.process.stdin.close()
+                self.process.wait(timeout=10)
+            except (OSError, subprocess.TimeoutExpired):
+                self.process.kill()
+                self.process.wait()
+
+
+class WineDesktop:
+    """Xvfb, openbox and a wineserver of a fresh prefix copy, with the system DPI and user
+    registry settings given. Wine's desktop process takes its display from the first program
+    that starts, so the server's services are booted only once the X server is up."""
+
+    def __init__(self, wrapper: str, base_prefix: str, probe_program: str, dpi: int = 96,
+                 settings: Optional[dict] = None):
+        self.session = XSession(with_bus=False)
+        self.prefix = None
+        self.probe = None
+        try:
+            self.prefix = PrefixCopy(wrapper, base_prefix).__enter__()
+            # Wine 8 finds the window's face only inside the prefix.
+            self.prefix.add_file(str(TAHOMA), "windows", "Fonts", "tahoma.ttf")
+            self.env = {**self.session.env, "WINEPREFIX": self.prefix.path, "WINEDEBUG": "-all"}
+            # Programs outlive one another here; a server that ends 0.6 s after the last one
+            # would take the prefix's state, and the namespace it sees, with it.
+            subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+            # No pipes: the services started now live on and would hold them open.
+            self.wine(["wineboot"])
+            registry = {"Control Panel\\Desktop": {"LogPixels": dpi}, **(settings or {})}
+            Path(self.prefix.path, "drive_c", "tidewatch-settings.reg").write_text(
+                registry_file(registry), encoding="utf-8")
+            self.wine(["regedit", "/S", "C:\\tidewatch-settings.reg"])
+            self.probe = Probe(self.env, probe_program)
+        except BaseException:
+            self.close()
+            raise
+
+    def wine(self, args: list[str], timeout: float = 120) -> int:
+        return subprocess.run(["wine", *args], env=self.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=timeout).returncode
+
+    def start(self, program: str, log: Path, extra_env: Optional[dict] = None) -> subprocess.Popen:
+        """Starts a Windows program; its process id is that of the Linux process that runs it,
+        and its exit status the program's own."""
+        log.parent.mkdir(parents=True, exist_ok=True)
+        with log.open("w") as output:
+            return subprocess.Popen(["wine", program], env={**self.env, **(extra_env or {})},
+                                    stdin=subprocess.DEVNULL, stdout=output,
+                                    stderr=subprocess.STDOUT)
+
+    def wait_window(self, program: str, process: subprocess.Popen,
+                    deadline_s: float = 60) -> dict:
+        def shown():
+            if process.poll() is not None:
+                raise AssertionError(f"{program} ended with status {process.returncode} before "
+                                     "showing its window")
+            return self.probe.window(program)
+
+        return wait_for(f"the window of {program}", shown, deadline_s=deadline_s, every_s=0.1)
+
+    def close(self) -> None:
+        if self.probe is not None:
+            self.probe.close()
+        if self.prefix is not None:
+            self.prefix.__exit__(None, None, None)
+        self.session.close()
+
+
+def stop(process: subprocess.Popen) -> None:
+    if process.poll() is None:
+        process.kill()
+    process.wait()
+    # The window goes with the process, a moment later.
+    time.sleep(0.2)
