@@ -57,9 +57,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   window_class.lpszClassName = L"TidewatchBareWindow";
   RegisterClassW(&window_class);
 
-  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, window_class.lpszClassName,
-                                L"tidewatch-bare-window", WS_POPUP | WS_DLGFRAME, 0, 0, 210, 79,
-                                nullptr, nullptr, instance, nullptr);
+  HWND window =
+      CreateWindowExW(WS_EX_TOOLWINDOW, window_class.lpszClassName, L"tidewatch-bare-window",
+                      WS_POPUP | WS_DLGFRAME, 0, 0, 210, 79, nullptr, nullptr, instance, nullptr);
   for (int i = 0; i < kLabelCount; ++i) {
     labels[static_cast<size_t>(i)] =
         CreateWindowExW(WS_EX_TRANSPARENT, L"STATIC", L"0", WS_CHILD | WS_VISIBLE | SS_RIGHT,

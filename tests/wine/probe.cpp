@@ -49,9 +49,13 @@ std::string JsonString(const std::wstring& text) {
   return out + "\"";
 }
 
-std::string JsonBool(bool value) { return value ? "true" : "false"; }
+std::string JsonBool(bool value) {
+  return value ? "true" : "false";
+}
 
-std::string JsonNumber(long long value) { return std::to_string(value); }
+std::string JsonNumber(long long value) {
+  return std::to_string(value);
+}
 
 // Handles are printed as numbers; 64-bit Windows keeps window handles within 32 bits.
 long long HandleNumber(HWND window) {
@@ -68,8 +72,7 @@ std::wstring WindowText(HWND window) {
   wchar_t buffer[1024] = {};
   DWORD_PTR copied = 0;
   if (SendMessageTimeoutW(window, WM_GETTEXT, static_cast<WPARAM>(std::size(buffer)),
-                          reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
-                          &copied) == 0) {
+                          reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, &copied) == 0) {
     return {};
   }
   return std::wstring(buffer, static_cast<size_t>(copied));
@@ -143,8 +146,8 @@ std::string JsonRect(const RECT& rect, LONG origin_x, LONG origin_y) {
 
 UINT DpiOf(HWND window) {
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleW(L"user32"), "GetDpiForWindow")));
+  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32"), "GetDpiForWindow")));
   return get_dpi != nullptr ? get_dpi(window) : 0;
 }
 
@@ -177,16 +180,15 @@ std::string DescribeWindow(const std::wstring& program) {
   }
   return "{\"found\":1,\"hwnd\":" + JsonNumber(HandleNumber(window)) +
          ",\"class\":" + JsonString(ClassName(window)) +
-         ",\"text\":" + JsonString(WindowText(window)) +
-         ",\"rect\":" + JsonRect(outer, 0, 0) +
+         ",\"text\":" + JsonString(WindowText(window)) + ",\"rect\":" + JsonRect(outer, 0, 0) +
          ",\"client\":[" + JsonNumber(client.right) + "," + JsonNumber(client.bottom) + "]" +
          ",\"style\":" + JsonNumber(GetWindowLongW(window, GWL_STYLE) & 0xFFFFFFFFLL) +
          ",\"exstyle\":" + JsonNumber(ex_style & 0xFFFFFFFFLL) +
          ",\"toolwindow\":" + JsonBool((ex_style & WS_EX_TOOLWINDOW) != 0) +
          ",\"appwindow\":" + JsonBool((ex_style & WS_EX_APPWINDOW) != 0) +
          ",\"topmost\":" + JsonBool((ex_style & WS_EX_TOPMOST) != 0) +
-         ",\"iconic\":" + JsonBool(IsIconic(window)) +
-         ",\"dpi\":" + JsonNumber(DpiOf(window)) + ",\"controls\":[" + controls + "]}";
+         ",\"iconic\":" + JsonBool(IsIconic(window)) + ",\"dpi\":" + JsonNumber(DpiOf(window)) +
+         ",\"controls\":[" + controls + "]}";
 }
 
 std::string DescribeDialog(HWND dialog) {
@@ -198,15 +200,15 @@ std::string DescribeDialog(HWND dialog) {
     const std::wstring name = ClassName(child);
     const LONG style = GetWindowLongW(child, GWL_STYLE);
     if (_wcsicmp(name.c_str(), L"Button") == 0) {
-      const bool is_default = HIWORD(default_id) == DC_HASDEFID &&
-                              LOWORD(default_id) == GetDlgCtrlID(child);
-      buttons += (buttons.empty() ? "" : ",") +
-                 std::string("{\"id\":") + JsonNumber(GetDlgCtrlID(child)) +
-                 ",\"text\":" + JsonString(WindowText(child)) +
+      const bool is_default =
+          HIWORD(default_id) == DC_HASDEFID && LOWORD(default_id) == GetDlgCtrlID(child);
+      buttons += (buttons.empty() ? "" : ",") + std::string("{\"id\":") +
+                 JsonNumber(GetDlgCtrlID(child)) + ",\"text\":" + JsonString(WindowText(child)) +
                  ",\"default\":" + JsonBool(is_default) + "}";
     } else if (_wcsicmp(name.c_str(), L"Static") == 0) {
       if ((style & SS_TYPEMASK) == SS_ICON) {
-        has_icon = true;
+        // A box without an icon may still hold the control, hidden and empty.
+        has_icon = has_icon || (IsWindowVisible(child) && SendMessageW(child, STM_GETICON, 0, 0));
       } else {
         texts += (texts.empty() ? "" : ",") + JsonString(WindowText(child));
       }
@@ -253,12 +255,11 @@ std::string DescribeSystem() {
   GetUserObjectInformationW(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, desktop,
                             sizeof desktop, nullptr);
   wchar_t station[256] = {};
-  GetUserObjectInformationW(GetProcessWindowStation(), UOI_NAME, station, sizeof station,
-                            nullptr);
+  GetUserObjectInformationW(GetProcessWindowStation(), UOI_NAME, station, sizeof station, nullptr);
   return "{\"desktop\":" + JsonString(std::wstring(station) + L"\\" + desktop) +
          ",\"width\":" + JsonNumber(GetSystemMetrics(SM_CXSCREEN)) +
-         ",\"height\":" + JsonNumber(GetSystemMetrics(SM_CYSCREEN)) + ",\"dpi\":" + JsonNumber(dpi) +
-         ",\"locale\":" + JsonString(locale_name) +
+         ",\"height\":" + JsonNumber(GetSystemMetrics(SM_CYSCREEN)) +
+         ",\"dpi\":" + JsonNumber(dpi) + ",\"locale\":" + JsonString(locale_name) +
          ",\"thousand\":" + JsonString(LocaleText(LOCALE_STHOUSAND)) +
          ",\"decimal\":" + JsonString(LocaleText(LOCALE_SDECIMAL)) + "}";
 }
@@ -328,9 +329,9 @@ int wmain() {
   while (std::fgets(line, sizeof line, stdin) != nullptr) {
     const std::string bytes(line);
     std::wstring wide(bytes.size(), L'\0');
-    wide.resize(static_cast<size_t>(MultiByteToWideChar(
-        CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
-        static_cast<int>(wide.size()))));
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
+                                                        static_cast<int>(bytes.size()), wide.data(),
+                                                        static_cast<int>(wide.size()))));
     const std::vector<std::wstring> words = Words(wide);
     if (words.size() == 1 && words[0] == L"quit") {
       break;

@@ -16,8 +16,9 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parent / "e2e"))
 SKIP = 77
-GROUPS = {"window": "test_meter_under_wine", "settings": "test_regional_settings",
-          "installer": "test_installer_under_wine"}
+GROUPS = {"window": ["test_meter_under_wine"],
+          "settings": ["test_regional_settings", "test_messages_under_wine"],
+          "installer": ["test_installer_under_wine"]}
 
 
 def why_skip() -> str | None:
@@ -47,7 +48,7 @@ def main() -> int:
                       TIDEWATCH_E2E_ARTIFACTS=args.artifacts)
 
     if args.inside:
-        suite = unittest.defaultTestLoader.loadTestsFromName(GROUPS[args.group])
+        suite = unittest.defaultTestLoader.loadTestsFromNames(GROUPS[args.group])
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         return 0 if result.wasSuccessful() else 1
 

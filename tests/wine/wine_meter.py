@@ -78,12 +78,15 @@ class WineMeterTestCase(unittest.TestCase):
         self.session = self.desktop.session
         self.program = program_name(self.meter_program)
         self.before_meter_starts()
-        self.process = self.desktop.start(self.meter_program,
-                                          ARTIFACTS / f"{self.id().split('.')[-1]}.log")
+        self.process = self.start_meter()
         self.addCleanup(stop, self.process)
         self.desktop.wait_window(self.program, self.process)
         self.x_window = wait_for("the meter's X window",
                                  lambda: self.session.window_of(self.process.pid))
+
+    def start_meter(self, extra_env: Optional[dict] = None):
+        return self.desktop.start(self.meter_program,
+                                  ARTIFACTS / f"{self.id().split('.')[-1]}.log", extra_env)
 
     def before_meter_starts(self) -> None:
         """Traffic that the meter's first totals must already contain."""

@@ -1,0 +1,61 @@
+"""The not-supported message, as a system without the interface table gives it: IP Helper
+answers ERROR_NOT_SUPPORTED (a stand-in library beside the meter), and every read of the table
+shows the message box, which the probe reads and answers."""
+
+import os
+import unittest
+from pathlib import Path
+
+from wine_meter import WineMeterTestCase
+from xsession import wait_for
+
+STAND_IN = Path(os.environ.get("TIDEWATCH_WINE_PROBE", "")).with_name("iphlpapi.dll")
+MESSAGE = {"title": "Tidewatch", "texts": ["IP Helper is not supported by this system."],
+           "icon": False, "buttons": [{"id": 1, "text": "OK", "default": True}]}
+
+
+class WithoutTheInterfaceTable(WineMeterTestCase):
+
+    def setUp(self):
+        self.probe = self.desktop.probe
+        self.session = self.desktop.session
+        folder = ("no-ip-helper", self.id().split(".")[-1])
+        self.meter_program = self.desktop.prefix.add_file(self.__class__.meter_program, *folder,
+                                                          "tidewatch.exe")
+        self.desktop.prefix.add_file(str(STAND_IN), *folder, "iphlpapi.dll")
+        self.program = "tidewatch.exe"
+        # The library beside the program rather than Wine's own.
+        self.process = self.start_meter({"WINEDLLOVERRIDES": "iphlpapi=n"})
+        self.addCleanup(self.stop_meter)
+
+    def stop_meter(self):
+        from wine_desktop import stop
+        stop(self.process)
+
+    def answer_message(self, what: str, window_shown: bool) -> None:
+        box = wait_for(f"the message {what}", lambda: self.probe.dialogs(self.program) or
+                       (self.process.poll() is not None and []), deadline_s=30)
+        self.assertEqual(len(box), 1, box)
+        self.assertEqual({k: v for k, v in box[0].items() if k != "hwnd"}, MESSAGE)
+        self.assertEqual(self.probe.window(self.program) is not None, window_shown,
+                         f"the window while the message {what} is up")
+        self.assertTrue(self.probe.ask("press", box[0]["hwnd"], 1)["pressed"])
+        wait_for(f"the message {what} to close", lambda: all(
+            d["hwnd"] != box[0]["hwnd"] for d in self.probe.dialogs(self.program)))
+
+    def test_message_twice_before_the_window_then_on_every_read(self):
+        # Start-up reads the table twice before the window is shown: once for the title, once
+        # for the first totals.
+        for read in ("of the title's read", "of the first totals' read"):
+            self.answer_message(read, window_shown=False)
+        self.desktop.wait_window(self.program, self.process)
+        labels = self.labels()
+        self.assertEqual(labels["lblType"], "Tidewatch: Tidewatch:")
+        self.assertEqual((labels["lblSent"], labels["lblRecv"]), ("", ""))
+        # The refresh timer reads the table again, and so the message comes again.
+        self.answer_message("of the first refresh", window_shown=True)
+        self.assertIsNone(self.process.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
