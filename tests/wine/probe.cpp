@@ -3,7 +3,8 @@
 //
 //   window <program.exe>   the program's visible top-level window: its rectangle, styles,
 //                          minimized state, DPI and every child control with its text
-//   dialogs <program.exe>  the program's message boxes (class #32770): title, texts, buttons
+//   dialogs <program.exe>  the program's message boxes (class #32770): title, texts, icon, and
+//                          the shown buttons with the one that Enter presses
 //   press <dialog> <id>    clicks the button with that control id in the message box
 //   system                 desktop, screen size, DPI and the user's number separators
 //   list                   every top-level window: handle, class, program, visibility, text
@@ -191,20 +192,35 @@ std::string DescribeWindow(const std::wstring& program) {
          ",\"controls\":[" + controls + "]}";
 }
 
+// The button that Enter presses: the push button with the keyboard focus, else the dialog's
+// default one.
+HWND EnterButton(HWND dialog) {
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread) &&
+      thread.hwndFocus != nullptr && IsChild(dialog, thread.hwndFocus) &&
+      _wcsicmp(ClassName(thread.hwndFocus).c_str(), L"Button") == 0) {
+    return thread.hwndFocus;
+  }
+  const LRESULT default_id = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  return HIWORD(default_id) == DC_HASDEFID ? GetDlgItem(dialog, LOWORD(default_id)) : nullptr;
+}
+
 std::string DescribeDialog(HWND dialog) {
   std::string texts;
   std::string buttons;
   bool has_icon = false;
-  const LRESULT default_id = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  HWND enter_button = EnterButton(dialog);
   for (HWND child : Descendants(dialog)) {
     const std::wstring name = ClassName(child);
     const LONG style = GetWindowLongW(child, GWL_STYLE);
     if (_wcsicmp(name.c_str(), L"Button") == 0) {
-      const bool is_default =
-          HIWORD(default_id) == DC_HASDEFID && LOWORD(default_id) == GetDlgCtrlID(child);
+      if (!IsWindowVisible(child)) {
+        continue;
+      }
       buttons += (buttons.empty() ? "" : ",") + std::string("{\"id\":") +
                  JsonNumber(GetDlgCtrlID(child)) + ",\"text\":" + JsonString(WindowText(child)) +
-                 ",\"default\":" + JsonBool(is_default) + "}";
+                 ",\"default\":" + JsonBool(child == enter_button) + "}";
     } else if (_wcsicmp(name.c_str(), L"Static") == 0) {
       if ((style & SS_TYPEMASK) == SS_ICON) {
         // A box without an icon may still hold the control, hidden and empty.

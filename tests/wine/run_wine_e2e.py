@@ -17,7 +17,8 @@ sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parent / "e2e"))
 SKIP = 77
 GROUPS = {"window": ["test_meter_under_wine"],
-          "settings": ["test_regional_settings", "test_messages_under_wine"],
+          "settings": ["test_regional_settings", "test_messages_under_wine",
+                       "test_start_up_error_under_wine"],
           "installer": ["test_installer_under_wine"]}
 
 
@@ -38,12 +39,15 @@ def main() -> int:
     parser.add_argument("--probe", required=True, help="the probe program")
     parser.add_argument("--wine", required=True, help="the wrapper that sets a prefix up")
     parser.add_argument("--wineprefix", required=True, help="base Wine prefix, set up if missing")
+    parser.add_argument("--reader-failure", required=True,
+                        help="the meter with a reader whose creation fails")
     parser.add_argument("--installer", help="the installer, for the installer group")
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     os.environ.update(TIDEWATCH_WINE_METER=args.meter, TIDEWATCH_WINE_PROBE=args.probe,
                       TIDEWATCH_WINE_WRAPPER=args.wine, TIDEWATCH_WINE_PREFIX=args.wineprefix,
+                      TIDEWATCH_WINE_READER_FAILURE=args.reader_failure,
                       TIDEWATCH_WINE_INSTALLER=args.installer or "",
                       TIDEWATCH_E2E_ARTIFACTS=args.artifacts)
 
