@@ -6,6 +6,7 @@ import os
 import unittest
 from pathlib import Path
 
+from wine_desktop import stop
 from wine_meter import WineMeterTestCase
 from xsession import wait_for
 
@@ -26,11 +27,7 @@ class WithoutTheInterfaceTable(WineMeterTestCase):
         self.program = "tidewatch.exe"
         # The library beside the program rather than Wine's own.
         self.process = self.start_meter({"WINEDLLOVERRIDES": "iphlpapi=n"})
-        self.addCleanup(self.stop_meter)
-
-    def stop_meter(self):
-        from wine_desktop import stop
-        stop(self.process)
+        self.addCleanup(stop, self.process)
 
     def answer_message(self, what: str, window_shown: bool) -> None:
         box = wait_for(f"the message {what}", lambda: self.probe.dialogs(self.program) or

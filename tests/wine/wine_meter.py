@@ -2,7 +2,6 @@
 probe: its window as Windows reports it, its labels by their design rectangles, its exit."""
 
 import os
-import subprocess
 import threading
 import time
 import unittest
@@ -142,8 +141,3 @@ class WineMeterTestCase(unittest.TestCase):
     def click(self, design_rect) -> None:
         self.session.pointer_to(*self.point(meter_layout.centre(design_rect)))
         self.session.button("click")
-
-    def ifdump_note(self) -> str:
-        """What the kernel holds, for failure messages."""
-        return subprocess.run(["ip", "-s", "-j", "link"], capture_output=True,
-                              text=True).stdout
