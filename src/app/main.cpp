@@ -1,6 +1,9 @@
 // The meter program: builds the monitor window, runs its load handler, shows it and runs the
 // event loop until the exit glyph ends the program.
 #include <QApplication>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -38,10 +41,20 @@ bool ChooseDisplayPlatform() {
   return false;
 }
 
+// Every refresh frees the previous read's records and makes as many new ones. The C library
+// would hand the freed top of the heap back to the kernel each time, only for the next read to
+// fault the same pages in again, a tenth of a read at 4000 links; the heap keeps it instead.
+void KeepTheHeapBetweenReads() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tidewatch;
+  KeepTheHeapBetweenReads();
   if (!ChooseDisplayPlatform()) {
     std::fputs(
         "tidewatch: no display answers: start the meter in a desktop session (DISPLAY or "
