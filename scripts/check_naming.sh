@@ -22,6 +22,13 @@ for name in sorted(files):
 EOF
 }
 
+for dir in "$native" $mingw; do
+  if [ ! -f "$dir/compile_commands.json" ]; then
+    echo "no $dir/compile_commands.json: configure that build first" >&2
+    exit 1
+  fi
+done
+
 jobs="$(nproc 2>/dev/null || echo 2)"
 status=0
 sources "$native" | xargs -P "$jobs" -n 4 clang-tidy --quiet -p "$native" 2>/dev/null |
