@@ -17,6 +17,7 @@ from xsession import wait_for
 INSTALLER = os.environ.get("TIDEWATCH_WINE_INSTALLER", "")
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tidewatch"
 VENDOR_KEY = "HKLM\\Software\\Tidewatch developers"
+SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
 PROGRAMS = ("tidewatch.exe", "tidewatch-ifdump.exe")
 
 
@@ -46,6 +47,20 @@ class InstallerUnderWine(unittest.TestCase):
             output.seek(0)
             return output.read() if status == 0 else None
 
+    def files(self) -> set[Path]:
+        return set(self.drive_c.rglob("*"))
+
+    def deleted_at_next_start(self) -> set[Path]:
+        """The files that Windows is to delete when it next starts (a rename to nothing)."""
+        listing = self.registry(SESSION_MANAGER) or ""
+        found = re.search(r"PendingFileRenameOperations\s+REG_MULTI_SZ\s+(.*)", listing)
+        names = found.group(1).split("\\0") if found else []
+        deleted = set()
+        for source, target in zip(names[0::2], names[1::2]):
+            if target == "" and source.startswith("\\??\\C:\\"):
+                deleted.add(self.drive_c.joinpath(*source[len("\\??\\C:\\"):].split("\\")))
+        return deleted
+
     def shortcuts(self) -> list[Path]:
         return sorted(self.drive_c.rglob("Tidewatch*.lnk"))
 
@@ -54,6 +69,7 @@ class InstallerUnderWine(unittest.TestCase):
         self.assertFalse(self.folder.exists())
         self.assertIsNone(self.registry(UNINSTALL_KEY))
 
+        before = self.files()
         self.assertEqual(self.desktop.wine([INSTALLER, "/S"]), 0)
         for program in PROGRAMS:
             with open(self.folder / program, "rb") as installed:
@@ -97,6 +113,10 @@ class InstallerUnderWine(unittest.TestCase):
         self.assertFalse(self.menu.exists())
         self.assertIsNone(self.registry(UNINSTALL_KEY))
         self.assertIsNone(self.registry(VENDOR_KEY), "the installer's own key under the vendor")
+        # All that is left is the uninstaller's running copy, which cannot delete itself; it
+        # goes when Windows next starts.
+        left = self.files() - before
+        self.assertEqual(left - self.deleted_at_next_start(), set())
 
 
 if __name__ == "__main__":
