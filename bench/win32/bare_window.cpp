@@ -49,16 +49,16 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARA
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = WindowProcedure;
-  window_class.hInstance = instance;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = L"TidewatchBareWindow";
-  RegisterClassW(&window_class);
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = WindowProcedure;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = L"TidewatchBareWindow";
+  RegisterClassW(&windowClass);
 
   HWND window =
-      CreateWindowExW(WS_EX_TOOLWINDOW, window_class.lpszClassName, L"tidewatch-bare-window",
+      CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"tidewatch-bare-window",
                       WS_POPUP | WS_DLGFRAME, 0, 0, 210, 79, nullptr, nullptr, instance, nullptr);
   for (int i = 0; i < kLabelCount; ++i) {
     labels[static_cast<size_t>(i)] =

@@ -91,9 +91,9 @@ std::wstring BaseName(const std::wstring& path) {
 }
 
 std::wstring ProgramOf(HWND window) {
-  DWORD process_id = 0;
-  GetWindowThreadProcessId(window, &process_id);
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
   if (process == nullptr) {
     return {};
   }
@@ -106,7 +106,7 @@ std::wstring ProgramOf(HWND window) {
 
 struct TopLevelSearch {
   std::wstring program;
-  std::wstring class_name;  // empty: any class but the message boxes'
+  std::wstring className;  // empty: any class but the message boxes'
   std::vector<HWND> found;
 };
 
@@ -116,15 +116,15 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM context) {
     return TRUE;
   }
   const std::wstring name = ClassName(window);
-  const bool is_dialog = name == L"#32770";
-  if (search.class_name.empty() ? !is_dialog : name == search.class_name) {
+  const bool isDialog = name == L"#32770";
+  if (search.className.empty() ? !isDialog : name == search.className) {
     search.found.push_back(window);
   }
   return TRUE;
 }
 
-std::vector<HWND> TopLevelWindows(const std::wstring& program, const std::wstring& class_name) {
-  TopLevelSearch search{program, class_name, {}};
+std::vector<HWND> TopLevelWindows(const std::wstring& program, const std::wstring& className) {
+  TopLevelSearch search{program, className, {}};
   EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
@@ -140,16 +140,16 @@ std::vector<HWND> Descendants(HWND window) {
   return children;
 }
 
-std::string JsonRect(const RECT& rect, LONG origin_x, LONG origin_y) {
-  return "[" + JsonNumber(rect.left - origin_x) + "," + JsonNumber(rect.top - origin_y) + "," +
+std::string JsonRect(const RECT& rect, LONG originX, LONG originY) {
+  return "[" + JsonNumber(rect.left - originX) + "," + JsonNumber(rect.top - originY) + "," +
          JsonNumber(rect.right - rect.left) + "," + JsonNumber(rect.bottom - rect.top) + "]";
 }
 
 UINT DpiOf(HWND window) {
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFunction>(
+  static const auto getDpi = reinterpret_cast<GetDpiForWindowFunction>(
       reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32"), "GetDpiForWindow")));
-  return get_dpi != nullptr ? get_dpi(window) : 0;
+  return getDpi != nullptr ? getDpi(window) : 0;
 }
 
 std::string DescribeControl(HWND control, const RECT& outer) {
@@ -174,7 +174,7 @@ std::string DescribeWindow(const std::wstring& program) {
   GetWindowRect(window, &outer);
   RECT client{};
   GetClientRect(window, &client);
-  const LONG_PTR ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
   std::string controls;
   for (HWND child : Descendants(window)) {
     controls += (controls.empty() ? "" : ",") + DescribeControl(child, outer);
@@ -184,10 +184,10 @@ std::string DescribeWindow(const std::wstring& program) {
          ",\"text\":" + JsonString(WindowText(window)) + ",\"rect\":" + JsonRect(outer, 0, 0) +
          ",\"client\":[" + JsonNumber(client.right) + "," + JsonNumber(client.bottom) + "]" +
          ",\"style\":" + JsonNumber(GetWindowLongW(window, GWL_STYLE) & 0xFFFFFFFFLL) +
-         ",\"exstyle\":" + JsonNumber(ex_style & 0xFFFFFFFFLL) +
-         ",\"toolwindow\":" + JsonBool((ex_style & WS_EX_TOOLWINDOW) != 0) +
-         ",\"appwindow\":" + JsonBool((ex_style & WS_EX_APPWINDOW) != 0) +
-         ",\"topmost\":" + JsonBool((ex_style & WS_EX_TOPMOST) != 0) +
+         ",\"exstyle\":" + JsonNumber(exStyle & 0xFFFFFFFFLL) +
+         ",\"toolwindow\":" + JsonBool((exStyle & WS_EX_TOOLWINDOW) != 0) +
+         ",\"appwindow\":" + JsonBool((exStyle & WS_EX_APPWINDOW) != 0) +
+         ",\"topmost\":" + JsonBool((exStyle & WS_EX_TOPMOST) != 0) +
          ",\"iconic\":" + JsonBool(IsIconic(window)) + ",\"dpi\":" + JsonNumber(DpiOf(window)) +
          ",\"controls\":[" + controls + "]}";
 }
@@ -202,15 +202,15 @@ HWND EnterButton(HWND dialog) {
       _wcsicmp(ClassName(thread.hwndFocus).c_str(), L"Button") == 0) {
     return thread.hwndFocus;
   }
-  const LRESULT default_id = SendMessageW(dialog, DM_GETDEFID, 0, 0);
-  return HIWORD(default_id) == DC_HASDEFID ? GetDlgItem(dialog, LOWORD(default_id)) : nullptr;
+  const LRESULT defaultId = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  return HIWORD(defaultId) == DC_HASDEFID ? GetDlgItem(dialog, LOWORD(defaultId)) : nullptr;
 }
 
 std::string DescribeDialog(HWND dialog) {
   std::string texts;
   std::string buttons;
-  bool has_icon = false;
-  HWND enter_button = EnterButton(dialog);
+  bool hasIcon = false;
+  HWND enterButton = EnterButton(dialog);
   for (HWND child : Descendants(dialog)) {
     const std::wstring name = ClassName(child);
     const LONG style = GetWindowLongW(child, GWL_STYLE);
@@ -220,11 +220,11 @@ std::string DescribeDialog(HWND dialog) {
       }
       buttons += (buttons.empty() ? "" : ",") + std::string("{\"id\":") +
                  JsonNumber(GetDlgCtrlID(child)) + ",\"text\":" + JsonString(WindowText(child)) +
-                 ",\"default\":" + JsonBool(child == enter_button) + "}";
+                 ",\"default\":" + JsonBool(child == enterButton) + "}";
     } else if (_wcsicmp(name.c_str(), L"Static") == 0) {
       if ((style & SS_TYPEMASK) == SS_ICON) {
         // A box without an icon may still hold the control, hidden and empty.
-        has_icon = has_icon || (IsWindowVisible(child) && SendMessageW(child, STM_GETICON, 0, 0));
+        hasIcon = hasIcon || (IsWindowVisible(child) && SendMessageW(child, STM_GETICON, 0, 0));
       } else {
         texts += (texts.empty() ? "" : ",") + JsonString(WindowText(child));
       }
@@ -232,7 +232,7 @@ std::string DescribeDialog(HWND dialog) {
   }
   return "{\"hwnd\":" + JsonNumber(HandleNumber(dialog)) +
          ",\"title\":" + JsonString(WindowText(dialog)) + ",\"texts\":[" + texts + "]" +
-         ",\"icon\":" + JsonBool(has_icon) + ",\"buttons\":[" + buttons + "]}";
+         ",\"icon\":" + JsonBool(hasIcon) + ",\"buttons\":[" + buttons + "]}";
 }
 
 std::string DescribeDialogs(const std::wstring& program) {
@@ -265,8 +265,8 @@ std::string DescribeSystem() {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  wchar_t locale_name[LOCALE_NAME_MAX_LENGTH] = {};
-  GetUserDefaultLocaleName(locale_name, LOCALE_NAME_MAX_LENGTH);
+  wchar_t localeName[LOCALE_NAME_MAX_LENGTH] = {};
+  GetUserDefaultLocaleName(localeName, LOCALE_NAME_MAX_LENGTH);
   wchar_t desktop[256] = {};
   GetUserObjectInformationW(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, desktop,
                             sizeof desktop, nullptr);
@@ -275,7 +275,7 @@ std::string DescribeSystem() {
   return "{\"desktop\":" + JsonString(std::wstring(station) + L"\\" + desktop) +
          ",\"width\":" + JsonNumber(GetSystemMetrics(SM_CXSCREEN)) +
          ",\"height\":" + JsonNumber(GetSystemMetrics(SM_CYSCREEN)) +
-         ",\"dpi\":" + JsonNumber(dpi) + ",\"locale\":" + JsonString(locale_name) +
+         ",\"dpi\":" + JsonNumber(dpi) + ",\"locale\":" + JsonString(localeName) +
          ",\"thousand\":" + JsonString(LocaleText(LOCALE_STHOUSAND)) +
          ",\"decimal\":" + JsonString(LocaleText(LOCALE_SDECIMAL)) + "}";
 }
@@ -330,10 +330,10 @@ std::string Answer(const std::vector<std::wstring>& words) {
 
 void BecomePerMonitorDpiAware() {
   using SetContextFunction = BOOL(WINAPI*)(HANDLE);
-  const auto set_context = reinterpret_cast<SetContextFunction>(reinterpret_cast<void (*)()>(
+  const auto setContext = reinterpret_cast<SetContextFunction>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleW(L"user32"), "SetProcessDpiAwarenessContext")));
-  if (set_context != nullptr) {
-    set_context(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));  // per monitor, v2
+  if (setContext != nullptr) {
+    setContext(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));  // per monitor, v2
   }
 }
 
