@@ -90,15 +90,20 @@ class WindowOnTheDesktop(MeterTestCase):
         netns.send_out_of_veth(VETH_BURST)
         after = KernelCounters.read()
         burst = after.sent_of(netns.NEAR_LINK) - before_burst
-        shown = self.meter.wait_labels("an upload peak after the burst",
-                                       lambda labels: labels["Label7"] != "0.0")
+        # The peak is written in the same tick as the rate it came from. The labels are read one
+        # by one, so a reading that straddles a tick, or one taken a tick later, shows a rate of
+        # another interval beside the peak; the reading of the peak's own tick is waited for.
+        def peak_beside_its_rate(labels):
+            peak = netns.rate_value(labels["Label7"])
+            return peak > 0 and abs(netns.rate_value(labels["Label10"]) * 0.008 - peak) <= 0.06
+
+        shown = self.meter.wait_labels("an upload peak beside the rate it came from",
+                                       peak_beside_its_rate)
         # The burst took far less than one rate interval, so at least half of it fell into one.
         peak = netns.rate_value(shown["Label7"])
         self.assertGreaterEqual(peak, round(burst * 0.000002, 1) - 0.05, shown)
         self.assertLessEqual(peak, round(burst * 0.000004, 1) + 0.05, shown)
         self.assertEqual(shown["Label8"], "0.0", f"nothing was received: {shown}")
-        # The peak is written in the same tick as the rate it came from.
-        self.assertAlmostEqual(netns.rate_value(shown["Label10"]) * 0.008, peak, delta=0.06)
 
         self.meter.wait_labels(f"the totals after the burst {totals_shown(after)}",
                                lambda labels: all(labels[k] == v
