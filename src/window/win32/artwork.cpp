@@ -1,36 +1,42 @@
 #include "window/win32/artwork.h"
 
+#include <cstdint>
 #include <limits>
 
 namespace tidewatch::window::win32 {
-namespace {
 
-SIZE BitmapSize(HBITMAP bitmap) {
-  BITMAP info{};
-  if (bitmap == nullptr || GetObjectW(bitmap, sizeof(info), &info) == 0) {
-    return {0, 0};
+Artwork::PackedBitmap Artwork::Find(HINSTANCE instance, int resourceId) {
+  PackedBitmap bitmap;
+  HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(2));
+  HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
+  const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+  const DWORD size = found != nullptr ? SizeofResource(instance, found) : 0;
+  if (data == nullptr || size < sizeof(BITMAPINFOHEADER)) {
+    return bitmap;
   }
-  return {info.bmWidth, info.bmHeight};
+  const auto* info = static_cast<const BITMAPINFO*>(data);
+  const BITMAPINFOHEADER& header = info->bmiHeader;
+  // The pictures are written as uncompressed 24-bit bitmaps without a palette.
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biBitCount != 24 ||
+      header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0) {
+    return bitmap;
+  }
+  const LONG rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  const uint64_t stride = ((static_cast<uint64_t>(header.biWidth) * 24 + 31) / 32) * 4;
+  if (header.biSize + stride * static_cast<uint64_t>(rows) > size) {
+    return bitmap;
+  }
+  bitmap.info = info;
+  bitmap.pixels = static_cast<const uint8_t*>(data) + header.biSize;
+  bitmap.width = header.biWidth;
+  bitmap.height = rows;
+  return bitmap;
 }
-
-}  // namespace
 
 Artwork::Artwork(HINSTANCE instance) {
   for (size_t p = 0; p < kArtworkPictures.size(); ++p) {
     for (size_t s = 0; s < kArtworkDpis.size(); ++s) {
-      bitmaps_[p][s] = static_cast<HBITMAP>(
-          LoadImageW(instance, MAKEINTRESOURCEW(kArtworkPictures[p].resourceIds[s]), IMAGE_BITMAP,
-                     0, 0, LR_CREATEDIBSECTION));
-    }
-  }
-}
-
-Artwork::~Artwork() {
-  for (auto& scales : bitmaps_) {
-    for (HBITMAP bitmap : scales) {
-      if (bitmap != nullptr) {
-        DeleteObject(bitmap);
-      }
+      bitmaps_[p][s] = Find(instance, kArtworkPictures[p].resourceIds[s]);
     }
   }
 }
@@ -46,41 +52,36 @@ void Artwork::Draw(HDC dc, Picture picture, const RECT& box) const {
   const LONG width = box.right - box.left;
   const LONG height = box.bottom - box.top;
   // The smallest drawn scale at least as large as the box; the largest if none is.
-  HBITMAP chosen = nullptr;
-  SIZE chosenSize{0, 0};
+  const PackedBitmap* chosen = nullptr;
   LONG chosenExcess = std::numeric_limits<LONG>::max();
-  for (HBITMAP bitmap : bitmaps_[p]) {
-    const SIZE size = BitmapSize(bitmap);
-    if (size.cx == 0) {
+  for (const PackedBitmap& bitmap : bitmaps_[p]) {
+    if (bitmap.info == nullptr) {
       continue;
     }
-    const bool covers = size.cx >= width && size.cy >= height;
-    const LONG excess = covers ? (size.cx - width) : std::numeric_limits<LONG>::max() - 1;
+    const bool covers = bitmap.width >= width && bitmap.height >= height;
+    const LONG excess = covers ? (bitmap.width - width) : std::numeric_limits<LONG>::max() - 1;
     if (chosen == nullptr || excess < chosenExcess ||
-        (excess == chosenExcess && size.cx > chosenSize.cx)) {
-      chosen = bitmap;
-      chosenSize = size;
+        (excess == chosenExcess && bitmap.width > chosen->width)) {
+      chosen = &bitmap;
       chosenExcess = excess;
     }
   }
   if (chosen == nullptr) {
     return;
   }
-  HDC source = CreateCompatibleDC(dc);
-  HGDIOBJ previous = SelectObject(source, chosen);
-  if (chosenSize.cx == width && chosenSize.cy == height) {
-    BitBlt(dc, box.left, box.top, width, height, source, 0, 0, SRCCOPY);
-  } else {
-    const int previousMode = SetStretchBltMode(dc, HALFTONE);
-    POINT origin;
-    SetBrushOrgEx(dc, 0, 0, &origin);
-    StretchBlt(dc, box.left, box.top, width, height, source, 0, 0, chosenSize.cx, chosenSize.cy,
-               SRCCOPY);
-    SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
-    SetStretchBltMode(dc, previousMode);
+  if (chosen->width == width && chosen->height == height) {
+    SetDIBitsToDevice(dc, box.left, box.top, static_cast<DWORD>(width), static_cast<DWORD>(height),
+                      0, 0, 0, static_cast<UINT>(chosen->height), chosen->pixels, chosen->info,
+                      DIB_RGB_COLORS);
+    return;
   }
-  SelectObject(source, previous);
-  DeleteDC(source);
+  const int previousMode = SetStretchBltMode(dc, HALFTONE);
+  POINT origin;
+  SetBrushOrgEx(dc, 0, 0, &origin);
+  StretchDIBits(dc, box.left, box.top, width, height, 0, 0, chosen->width, chosen->height,
+                chosen->pixels, chosen->info, DIB_RGB_COLORS, SRCCOPY);
+  SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
+  SetStretchBltMode(dc, previousMode);
 }
 
 }  // namespace tidewatch::window::win32
