@@ -9,20 +9,11 @@
 namespace tidewatch::window::win32 {
 namespace {
 
-// Where a text's ink lies when it is written from x = 0: a glyph's ink may reach a pixel or two
-// past its advance, and by a different amount than its outline's metrics say once hinted, so
-// the text is written once on a scratch bitmap and looked at.
-struct InkSpan {
-  LONG advance = 0;
-  LONG left = 0;   // first column with ink
-  LONG right = 0;  // one past the last
-  LONG top = 0;    // first row with ink, from the text's top
-  LONG bottom = 0;
-  LONG Width() const { return right - left; }
-};
-
-InkSpan MeasureInk(HFONT font, std::wstring_view text, DibCanvas& scratch) {
-  InkSpan span;
+// A glyph's ink may reach a pixel or two past its advance, and by a different amount than its
+// outline's metrics say once hinted, so the text is written once on a scratch bitmap and looked
+// at.
+TextInk LookAtInk(HFONT font, std::wstring_view text, DibCanvas& scratch) {
+  TextInk span;
   HDC probe = scratch.Prepare(1, 1);
   if (probe == nullptr) {
     return span;
@@ -82,9 +73,18 @@ InkSpan MeasureInk(HFONT font, std::wstring_view text, DibCanvas& scratch) {
   return span;
 }
 
+TextInk MeasureInk(HFONT font, std::wstring_view text, LabelFonts& fonts) {
+  if (const TextInk* known = fonts.KnownInk(font, text)) {
+    return *known;
+  }
+  const TextInk ink = LookAtInk(font, text, fonts.Scratch());
+  fonts.RememberInk(font, text, ink);
+  return ink;
+}
+
 // Where to write the text from so that it sits as the alignment puts it, moved in where its ink
 // would otherwise reach past the box.
-LONG Origin(const RECT& box, const InkSpan& ink, Alignment alignment) {
+LONG Origin(const RECT& box, const TextInk& ink, Alignment alignment) {
   LONG origin = box.left;
   switch (alignment) {
     case Alignment::kRight:
@@ -116,6 +116,7 @@ void LabelFonts::Release() {
     DeleteObject(font);
   }
   condensed_.clear();
+  knownInk_.clear();
   if (design_ != nullptr) {
     DeleteObject(design_);
     design_ = nullptr;
@@ -134,6 +135,21 @@ void LabelFonts::Reset(const FontDesign& design, int dpi) {
     SelectObject(dc, previous);
     averageWidth_ = metrics.tmAveCharWidth;
   }
+}
+
+const TextInk* LabelFonts::KnownInk(HFONT font, std::wstring_view text) const {
+  const auto found = knownInk_.find({font, std::wstring(text)});
+  return found != knownInk_.end() ? &found->second : nullptr;
+}
+
+void LabelFonts::RememberInk(HFONT font, std::wstring_view text, const TextInk& ink) {
+  // Numbers seldom come back, so the memory is kept small; the captions are looked at again
+  // after a clearing.
+  constexpr size_t kKept = 64;
+  if (knownInk_.size() >= kKept) {
+    knownInk_.clear();
+  }
+  knownInk_.emplace(std::make_pair(font, std::wstring(text)), ink);
 }
 
 HFONT LabelFonts::Condensed(LONG width) {
@@ -158,17 +174,17 @@ Fitting FitText(const RECT& box, std::wstring_view text, Alignment alignment, La
     return fitting;
   }
   const LONG width = box.right - box.left;
-  InkSpan ink = MeasureInk(fitting.font, text, fonts.Scratch());
+  TextInk ink = MeasureInk(fitting.font, text, fonts);
   if (ink.Width() > width) {
     // The widest condensed font whose ink fits: the design's scale for the text's width, as a
     // character width, and narrower by a step while hinting still makes the text too wide.
     const double scale = CondensingScale(ink.Width(), width);
     LONG average = std::max<LONG>(1, static_cast<LONG>(fonts.AverageWidth() * scale));
     fitting.font = fonts.Condensed(average);
-    ink = MeasureInk(fitting.font, text, fonts.Scratch());
+    ink = MeasureInk(fitting.font, text, fonts);
     while (average > 1 && ink.Width() > width) {
       fitting.font = fonts.Condensed(--average);
-      ink = MeasureInk(fitting.font, text, fonts.Scratch());
+      ink = MeasureInk(fitting.font, text, fonts);
     }
   }
   fitting.origin = Origin(box, ink, alignment);
@@ -177,11 +193,11 @@ Fitting FitText(const RECT& box, std::wstring_view text, Alignment alignment, La
   return fitting;
 }
 
-void DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
+RECT DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
                     COLORREF color, LabelFonts& fonts) {
   const Fitting fitting = FitText(box, text, alignment, fonts);
   if (text.empty() || fitting.font == nullptr) {
-    return;
+    return fitting.ink;
   }
   const HGDIOBJ previousFont = SelectObject(dc, fitting.font);
   const int previousMode = SetBkMode(dc, TRANSPARENT);
@@ -193,6 +209,7 @@ void DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment a
   SetTextColor(dc, previousColor);
   SetBkMode(dc, previousMode);
   SelectObject(dc, previousFont);
+  return fitting.ink;
 }
 
 }  // namespace tidewatch::window::win32

@@ -5,12 +5,25 @@
 #include <windows.h>
 
 #include <map>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "window/layout.h"
 #include "window/win32/gdi_style.h"
 
 namespace tidewatch::window::win32 {
+
+// Where a text's ink lies when it is written from x = 0 in a font: columns from `left` to one
+// before `right`, rows from `top` to one before `bottom`; its advance besides.
+struct TextInk {
+  LONG advance = 0;
+  LONG left = 0;
+  LONG right = 0;
+  LONG top = 0;
+  LONG bottom = 0;
+  LONG Width() const { return right - left; }
+};
 
 class LabelFonts {
  public:
@@ -27,6 +40,10 @@ class LabelFonts {
   HFONT Condensed(LONG width);
   // A bitmap to look at a text's ink on.
   DibCanvas& Scratch() { return scratch_; }
+  // The ink of texts already looked at, by font and text: a label drawn again with the same
+  // text (a caption beside a number that changed) is not measured again.
+  const TextInk* KnownInk(HFONT font, std::wstring_view text) const;
+  void RememberInk(HFONT font, std::wstring_view text, const TextInk& ink);
 
  private:
   void Release();
@@ -35,6 +52,7 @@ class LabelFonts {
   HFONT design_ = nullptr;
   LONG averageWidth_ = 0;
   std::map<LONG, HFONT> condensed_;
+  std::map<std::pair<HFONT, std::wstring>, TextInk> knownInk_;
   DibCanvas scratch_;
 };
 
@@ -49,7 +67,8 @@ Fitting FitText(const RECT& box, std::wstring_view text, Alignment alignment, La
 // Draws `text` on a transparent background in `box`, top-aligned, without a prefix character,
 // every pixel of its ink inside the box. Draw into a DIB: Wine's window surfaces ignore a
 // condensed font's width, its DIB engine does not.
-void DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
+// Returns where the ink went.
+RECT DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
                     COLORREF color, LabelFonts& fonts);
 
 }  // namespace tidewatch::window::win32

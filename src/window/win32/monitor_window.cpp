@@ -248,7 +248,7 @@ void MonitorWindow::RebuildScene() {
     SetDCBrushColor(dc, ToColorRef(Design(line).foreColor));
     FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
   }
-  ComposeLabels(ToRect(back));
+  ComposeLabels(ToRect(back), std::nullopt);
 }
 
 void MonitorWindow::GiveTextsTheirRooms() {
@@ -276,7 +276,7 @@ void MonitorWindow::GiveTextsTheirRooms() {
   }
 }
 
-void MonitorWindow::ComposeLabels(const RECT& area) {
+void MonitorWindow::ComposeLabels(const RECT& area, std::optional<ControlId> changed) {
   HDC dc = composite_.Prepare(0, 0);
   HDC scene = scene_.Prepare(0, 0);
   if (dc == nullptr || scene == nullptr) {
@@ -291,15 +291,22 @@ void MonitorWindow::ComposeLabels(const RECT& area) {
         !design.visible) {
       continue;
     }
+    const size_t index = static_cast<size_t>(design.id);
     const RECT box = ToRect(layout_[design.id]);
     RECT overlap{};
     if (!IntersectRect(&overlap, &box, &area)) {
       continue;
     }
-    const std::wstring text = ToWide(WindowText(Control(design.id)));
-    DrawFittedText(dc, textRooms_[static_cast<size_t>(design.id)], text, design.alignment,
-                   ToColorRef(design.foreColor), fonts_);
-    InvalidateRect(Control(design.id), nullptr, FALSE);
+    // A neighbour whose letters lie outside the area shows only background there, which the
+    // scene has just put back: it needs no drawing.
+    RECT inkOverlap{};
+    if (!changed || *changed == design.id || IntersectRect(&inkOverlap, &inks_[index], &area)) {
+      const std::wstring text = ToWide(WindowText(Control(design.id)));
+      inks_[index] = DrawFittedText(dc, textRooms_[index], text, design.alignment,
+                                    ToColorRef(design.foreColor), fonts_);
+    }
+    OffsetRect(&overlap, -box.left, -box.top);
+    InvalidateRect(Control(design.id), &overlap, FALSE);
   }
   RestoreDC(dc, saved);
 }
@@ -340,7 +347,7 @@ void MonitorWindow::SetCaption(ControlId label, std::u16string_view text) {
     throw std::runtime_error("the label did not take its text");
   }
   if (Design(label).container == ControlId::FfrmMain) {
-    ComposeLabels(ToRect(layout_[label]));
+    ComposeLabels(ToRect(layout_[label]), label);
   } else {
     InvalidateRect(control, nullptr, FALSE);
   }

@@ -75,9 +75,10 @@ class MonitorWindow {
   // The room of each text written at run time: its box less where a fixed caption's ink
   // reaches into it, so that a long number is condensed rather than drawn into the caption.
   void GiveTextsTheirRooms();
-  // Draws the scene and every label text over `area` of the composite, and has the labels
-  // there drawn again.
-  void ComposeLabels(const RECT& area);
+  // Draws the scene and the label texts over `area` of the composite, and has the labels there
+  // drawn again on screen. With `changed`, only that label's text is new: of the others, only
+  // those whose letters reach into the area are drawn.
+  void ComposeLabels(const RECT& area, std::optional<ControlId> changed);
 
   LRESULT OnFrameNcCalcSize(WPARAM wParam, LPARAM lParam);
   LRESULT OnFrameNcPaint();
@@ -120,6 +121,7 @@ class MonitorWindow {
   DibCanvas composite_;
   DibCanvas canvas_;                             // the title label is drawn here first
   std::array<RECT, kControlCount> textRooms_{};  // in the window's client area
+  std::array<RECT, kControlCount> inks_{};       // where each label's letters were drawn last
   FfrmMain* form_ = nullptr;
   bool taskbarEntry_ = false;
   bool minimizedHidden_ = false;  // minimized before the window was first shown
