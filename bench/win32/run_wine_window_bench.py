@@ -23,8 +23,8 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "bench" / "window"))
 sys.path.insert(0, str(ROOT / "tests" / "wine"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from run_window_bench import (SETTLE_S, cpu_seconds, memory_kb,  # noqa: E402
-                              trickle_over_loopback)
+from run_window_bench import (SETTLE_S, cpu_ratio, measure_usage,  # noqa: E402
+                              print_usage, trickle_over_loopback)
 from wine_desktop import WineDesktop, stop  # noqa: E402
 
 # The goals the meter is held to, against the bare window of the same run.
@@ -75,16 +75,7 @@ def measure(args) -> None:
         pids = {name: p.pid for name, p in processes.items()}
         if server is not None:
             pids["wineserver"] = server
-        start = {name: cpu_seconds(pid) for name, pid in pids.items()}
-        began = time.monotonic()
-        peak = {name: memory_kb(pid) for name, pid in pids.items()}
-        while (left := args.seconds - (time.monotonic() - began)) > 0:
-            time.sleep(min(left, 5.0))
-            for name, pid in pids.items():
-                now = memory_kb(pid)
-                peak[name] = {key: max(peak[name][key], now[key]) for key in now}
-        elapsed = time.monotonic() - began
-        used = {name: cpu_seconds(pid) - start[name] for name, pid in pids.items()}
+        usage = measure_usage(pids, args.seconds)
     finally:
         for process in processes.values():
             stop(process)
@@ -92,18 +83,12 @@ def measure(args) -> None:
         stop_traffic.set()
         traffic.join()
 
-    per_minute = {name: seconds * 60.0 / elapsed for name, seconds in used.items()}
-    print(f"Windows window benchmark: {elapsed:.1f} s under Wine on Xvfb + openbox, both "
+    print(f"Windows window benchmark: {usage.seconds:.1f} s under Wine on Xvfb + openbox, both "
           "programs side by side, 10 kB/s on lo")
-    print(f"{'program':<12} {'CPU s/min':>10} {'anonymous KB':>13} {'private KB':>11} "
-          f"{'RSS KB':>8}")
-    for name in pids:
-        memory = peak[name]
-        print(f"{name:<12} {per_minute[name]:>10.3f} {memory['anonymous']:>13} "
-              f"{memory['private']:>11} {memory['rss']:>8}")
+    print_usage(usage)
     meter, bare = "tidewatch", "bare window"
-    ratio = per_minute[meter] / per_minute[bare] if per_minute[bare] > 0 else float("inf")
-    extra = peak[meter]["private"] - peak[bare]["private"]
+    ratio = cpu_ratio(usage, meter, bare)
+    extra = usage.peak_memory[meter]["private"] - usage.peak_memory[bare]["private"]
     print("(the wineserver serves both programs; its time is not counted in either)")
     print(f"meter / bare CPU: {ratio:.2f} (goal at most {CPU_RATIO_GOAL})")
     print(f"meter - bare private memory: {extra} KB (goal at most {PRIVATE_MEMORY_MARGIN_KB} KB)")
@@ -133,12 +118,7 @@ def main() -> int:
         print(f"cannot run, missing programs: {', '.join(missing)}")
         return 1
     from netns import MeterNamespaces
-    spaces = MeterNamespaces.create("wine-bench")
-    try:
-        return subprocess.run([*spaces.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
-                               "--inside"]).returncode
-    finally:
-        spaces.delete()
+    return MeterNamespaces.run_script_inside("wine-bench")
 
 
 if __name__ == "__main__":

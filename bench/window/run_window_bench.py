@@ -10,17 +10,18 @@ links more. Needs root. Prints figures only; it judges nothing. Usage:
 
 import argparse
 import os
-import socket
 import subprocess
 import sys
 import threading
 import time
+from dataclasses import dataclass
 from pathlib import Path
+from typing import Optional
 
 TESTS = Path(__file__).resolve().parents[2] / "tests"
 sys.path.insert(0, str(TESTS / "e2e"))
 sys.path.insert(0, str(TESTS / "pylib"))
-from tidewatch_testing import Namespace, why_no_namespaces  # noqa: E402
+from tidewatch_testing import LoopbackUdp, Namespace, why_no_namespaces  # noqa: E402
 from xsession import XSession, missing_programs, wait_for  # noqa: E402
 
 # Settling time after the windows appear, so that start-up work is not counted.
@@ -58,17 +59,54 @@ def memory_kb(pid: int) -> dict[str, int]:
 def trickle_over_loopback(stop: threading.Event) -> None:
     """A small steady stream on lo, so that the meter's totals and rates change on every tick,
     as the bare window's texts do: both then repaint their labels as often."""
-    receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    with receiver, sender:
-        receiver.bind(("127.0.0.1", 0))
-        receiver.setblocking(False)
+    with LoopbackUdp() as udp:
+        udp.receiver.setblocking(False)
         while not stop.wait(0.1):
-            sender.sendto(b"\x00" * 1000, receiver.getsockname())
+            udp.send(b"\x00" * 1000)
             try:
-                receiver.recv(2048)
+                udp.receiver.recv(2048)
             except BlockingIOError:
                 pass
+
+
+@dataclass
+class Usage:
+    seconds: float
+    cpu_per_minute: dict[str, float]  # CPU seconds a minute, by program
+    peak_memory: dict[str, dict[str, int]]  # the largest of each memory_kb figure, by program
+
+
+def measure_usage(pids: dict[str, int], seconds: float) -> Usage:
+    """The CPU time and peak memory of each process over the next `seconds`; memory is
+    sampled every 5 s."""
+    start = {name: cpu_seconds(pid) for name, pid in pids.items()}
+    began = time.monotonic()
+    peak = {name: memory_kb(pid) for name, pid in pids.items()}
+    while (left := seconds - (time.monotonic() - began)) > 0:
+        time.sleep(min(left, 5.0))
+        for name, pid in pids.items():
+            now = memory_kb(pid)
+            peak[name] = {key: max(peak[name][key], now[key]) for key in now}
+    elapsed = time.monotonic() - began
+    per_minute = {name: (cpu_seconds(pid) - start[name]) * 60.0 / elapsed
+                  for name, pid in pids.items()}
+    return Usage(elapsed, per_minute, peak)
+
+
+def print_usage(usage: Usage, more_columns: Optional[dict[str, dict[str, int]]] = None) -> None:
+    """A row a program; more_columns maps a column's title to its value by program."""
+    more_columns = more_columns or {}
+    print(f"{'program':<12} {'CPU s/min':>10} {'anonymous KB':>13} {'private KB':>11} "
+          f"{'RSS KB':>8}" + "".join(f" {title:>8}" for title in more_columns))
+    for name, memory in usage.peak_memory.items():
+        print(f"{name:<12} {usage.cpu_per_minute[name]:>10.3f} {memory['anonymous']:>13} "
+              f"{memory['private']:>11} {memory['rss']:>8}" +
+              "".join(f" {values[name]:>8}" for values in more_columns.values()))
+
+
+def cpu_ratio(usage: Usage, meter: str, bare: str) -> float:
+    cpu = usage.cpu_per_minute
+    return cpu[meter] / cpu[bare] if cpu[bare] > 0 else float("inf")
 
 
 def main() -> int:
@@ -110,33 +148,20 @@ def run_inside(args) -> int:
             wait_for(f"the window of {name}", lambda: session.window_of(process.pid),
                      deadline_s=30)
         time.sleep(SETTLE_S)
-        start = {name: cpu_seconds(p.pid) for name, p in programs.items()}
-        began = time.monotonic()
-        peak = {name: memory_kb(p.pid) for name, p in programs.items()}
-        while (left := args.seconds - (time.monotonic() - began)) > 0:
-            time.sleep(min(left, 5.0))
-            for name, process in programs.items():
-                now = memory_kb(process.pid)
-                peak[name] = {key: max(peak[name][key], now[key]) for key in now}
-        elapsed = time.monotonic() - began
-        used = {name: cpu_seconds(p.pid) - start[name] for name, p in programs.items()}
-        threads = {name: thread_count(p.pid) for name, p in programs.items()}
+        pids = {name: p.pid for name, p in programs.items()}
+        usage = measure_usage(pids, args.seconds)
+        threads = {name: thread_count(pid) for name, pid in pids.items()}
     finally:
         session.close()
         stop_traffic.set()
         traffic.join()
 
-    per_minute = {name: seconds * 60.0 / elapsed for name, seconds in used.items()}
-    print(f"Window benchmark: {elapsed:.1f} s on Xvfb + openbox, both programs side by side, "
-          f"10 kB/s on lo, {links} links in the meter's namespace")
-    print(f"{'program':<12} {'CPU s/min':>10} {'anonymous KB':>13} {'private KB':>11} "
-          f"{'RSS KB':>8} {'threads':>8}")
-    for name in programs:
-        memory = peak[name]
-        print(f"{name:<12} {per_minute[name]:>10.3f} {memory['anonymous']:>13} "
-              f"{memory['private']:>11} {memory['rss']:>8} {threads[name]:>8}")
+    print(f"Window benchmark: {usage.seconds:.1f} s on Xvfb + openbox, both programs side by "
+          f"side, 10 kB/s on lo, {links} links in the meter's namespace")
+    print_usage(usage, {"threads": threads})
     meter, bare = "tidewatch", "bare window"
-    ratio = per_minute[meter] / per_minute[bare] if per_minute[bare] > 0 else float("inf")
+    ratio = cpu_ratio(usage, meter, bare)
+    peak = usage.peak_memory
     extra = peak[meter]["anonymous"] - peak[bare]["anonymous"]
     print(f"meter / bare CPU: {ratio:.2f} (target at most {CPU_RATIO_TARGET})")
     print(f"meter - bare anonymous memory: {extra} KB (target at most "

@@ -9,12 +9,15 @@ received totals apart."""
 import os
 import socket
 import struct
+import subprocess
 import sys
 from dataclasses import dataclass
 from pathlib import Path
+from typing import Callable
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "pylib"))
-from tidewatch_testing import Namespace, kernel_links, wrapping_total  # noqa: E402
+from tidewatch_testing import (LoopbackUdp, Namespace, kernel_links,  # noqa: E402
+                               wrapping_total)
 
 NEAR_LINK = "tw-e2e-near"
 FAR_LINK = "tw-e2e-far"
@@ -51,20 +54,31 @@ class MeterNamespaces:
     def exec_prefix(self) -> list[str]:
         return Namespace(self.name).exec_prefix()
 
+    @classmethod
+    def run_script_inside(cls, tag: str,
+                          more_args: Callable[["MeterNamespaces"], list[str]] = lambda _: []
+                          ) -> int:
+        """Runs the running script again inside namespaces made for it, with its own arguments,
+        "--inside" and more_args(spaces); removes the namespaces afterwards and returns the
+        script's exit status."""
+        spaces = cls.create(tag)
+        try:
+            return subprocess.run([*spaces.exec_prefix(), sys.executable, *sys.argv, "--inside",
+                                   *more_args(spaces)]).returncode
+        finally:
+            spaces.delete()
+
 
 # --- inside the meter's namespace ----------------------------------------------------------
 
 
 def send_loopback(total_bytes: int, datagram_size: int = 65000) -> None:
     """UDP over lo: each datagram counts once as sent and once as received by lo."""
-    receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    with receiver, sender:
-        receiver.bind(("127.0.0.1", 0))
+    with LoopbackUdp() as udp:
         payload = b"\xa5" * datagram_size
         sent = 0
         while sent < total_bytes:
-            sender.sendto(payload, receiver.getsockname())
+            udp.send(payload)
             sent += datagram_size
 
 

@@ -78,12 +78,7 @@ def main() -> int:
         print(f"SKIP: {reason}")
         return SKIP
     from netns import MeterNamespaces
-    spaces = MeterNamespaces.create(args.group)
-    try:
-        return subprocess.run([*spaces.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
-                               "--inside"]).returncode
-    finally:
-        spaces.delete()
+    return MeterNamespaces.run_script_inside(args.group)
 
 
 if __name__ == "__main__":

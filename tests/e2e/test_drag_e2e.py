@@ -2,7 +2,7 @@
 
 import meter_layout
 from meter_run import MeterTestCase
-from xsession import wait_for
+from xsession import wait_at
 
 
 class DragByTheTitle(MeterTestCase):
@@ -12,30 +12,20 @@ class DragByTheTitle(MeterTestCase):
         releases. With follow_each_step, waits after each step for the window to catch up with
         the pointer."""
         start = self.meter.geometry()
-        x0, y0 = start.x + grab[0], start.y + grab[1]
-        self.session.pointer_to(x0, y0)
-        self.session.button("mousedown", button)
-        try:
-            for step in range(1, steps + 1):
-                moved = (round(dx * step / steps), round(dy * step / steps))
-                self.session.pointer_to(x0 + moved[0], y0 + moved[1])
-                if follow_each_step:
-                    self.wait_window_at(start.x + moved[0], start.y + moved[1])
-        finally:
-            self.session.button("mouseup", button)
+
+        def follow(mx, my):
+            if follow_each_step:
+                self.wait_window_at(start.x + mx, start.y + my)
+
+        self.session.drag(start.x + grab[0], start.y + grab[1], dx, dy, steps, button, follow)
         return start
 
     def wait_window_at(self, x, y):
-        last = []
+        def corner():
+            geometry = self.meter.geometry()
+            return geometry.x, geometry.y
 
-        def arrived():
-            last[:] = [self.meter.geometry()]
-            return abs(last[0].x - x) <= 1 and abs(last[0].y - y) <= 1
-
-        try:
-            wait_for(f"the window at ({x}, {y})", arrived, deadline_s=20)
-        except AssertionError as error:
-            raise AssertionError(f"{error}; it is at ({last[0].x}, {last[0].y})") from None
+        wait_at("the window", corner, x, y, tolerance=1)
 
     def test_grabbed_point_follows_the_pointer(self):
         start = self.drag(meter_layout.TITLE_GRAB, -200, -150)

@@ -7,7 +7,6 @@ which the rates and peaks must still be the true ones."""
 import os
 import re
 import signal
-import socket
 import threading
 import time
 
@@ -42,11 +41,7 @@ class PacedLoopback:
         self._thread.join()
 
     def _run(self) -> None:
-        receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        with receiver, sender:
-            receiver.bind(("127.0.0.1", 0))
-            target = receiver.getsockname()
+        with netns.LoopbackUdp() as udp:
             payload = b"\x5a" * self._size
             start = time.monotonic()
             sent = 0
@@ -55,7 +50,7 @@ class PacedLoopback:
                 if elapsed > self._limit:
                     return
                 while sent < elapsed * self._rate:
-                    sender.sendto(payload, target)
+                    udp.send(payload)
                     sent += self._size
                 time.sleep(0.001)
 

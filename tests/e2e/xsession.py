@@ -164,3 +164,35 @@ class XSession:
 
     def button(self, action: str, button: int = 1) -> None:
         self.tool("xdotool", action, str(button))
+
+    def drag(self, x0: int, y0: int, dx: int, dy: int, steps: int, button: int = 1,
+             after_step: Optional[Callable[[int, int], None]] = None) -> None:
+        """Presses the button at (x0, y0), moves the pointer by (dx, dy) in steps and releases
+        it, also when after_step, called with the offset reached after each step, fails."""
+        self.pointer_to(x0, y0)
+        self.button("mousedown", button)
+        try:
+            for step in range(1, steps + 1):
+                moved = (round(dx * step / steps), round(dy * step / steps))
+                self.pointer_to(x0 + moved[0], y0 + moved[1])
+                if after_step:
+                    after_step(*moved)
+        finally:
+            self.button("mouseup", button)
+
+
+def wait_at(what: str, position: Callable[[], tuple[int, int]], x: int, y: int,
+            tolerance: int = 0) -> None:
+    """Waits for position() to come within tolerance of (x, y) on both axes; a timeout says
+    where it was last."""
+    last = []
+
+    def arrived():
+        last[:] = [position()]
+        return abs(last[0][0] - x) <= tolerance and abs(last[0][1] - y) <= tolerance
+
+    try:
+        wait_for(f"{what} at ({x}, {y})", arrived, deadline_s=20)
+    except AssertionError as error:
+        where = f"; it is at ({last[0][0]}, {last[0][1]})" if last else ""
+        raise AssertionError(f"{error}{where}") from None

@@ -1,5 +1,6 @@
 """What the Python tests and benchmarks share: the reader's 32-bit arithmetic and address text,
-tidewatch-ifdump's output, the kernel's link list, and network namespaces of their own.
+tidewatch-ifdump's output, the kernel's link list, network namespaces of their own and UDP over
+their loopback.
 
 A script puts this folder on sys.path:
     sys.path.insert(0, str(Path(__file__).resolve().parents[N] / "pylib"))
@@ -8,6 +9,7 @@ A script puts this folder on sys.path:
 import json
 import os
 import shutil
+import socket
 import subprocess
 from typing import Iterable, Optional
 
@@ -152,3 +154,24 @@ def why_no_namespaces() -> Optional[str]:
     finally:
         subprocess.run(["ip", "netns", "del", probe], capture_output=True)
     return None
+
+
+class LoopbackUdp:
+    """A UDP sender and a receiver bound to 127.0.0.1: each datagram sent counts on lo once as
+    sent and once as received, whether the receiver reads it or not. Closes both on leaving."""
+
+    def __init__(self):
+        self.receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.receiver.bind(("127.0.0.1", 0))
+        self.address = self.receiver.getsockname()
+
+    def send(self, payload) -> None:
+        self.sender.sendto(payload, self.address)
+
+    def __enter__(self) -> "LoopbackUdp":
+        return self
+
+    def __exit__(self, *_) -> None:
+        self.receiver.close()
+        self.sender.close()

@@ -10,7 +10,6 @@ Prints the figures of the run."""
 import argparse
 import os
 import signal
-import socket
 import statistics
 import subprocess
 import sys
@@ -26,7 +25,7 @@ sys.path.insert(0, str(HERE))
 from link_churn import LinkChurn  # noqa: E402
 from link_table import LinkTable  # noqa: E402
 from shown_totals import Timeline, judge  # noqa: E402
-from tidewatch_testing import SKIP, signed32  # noqa: E402
+from tidewatch_testing import SKIP, LoopbackUdp, signed32  # noqa: E402
 
 # One refresh (500 ms), and time for a loaded machine: the meter answers the accessibility
 # queries on the thread that runs its timers, and the reading process must be scheduled too.
@@ -51,13 +50,11 @@ def shown_value(text: str):
 
 
 def loopback_burst(size: int) -> None:
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as receiver, \
-            socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
-        receiver.bind(("127.0.0.1", 0))
-        address, payload = receiver.getsockname(), memoryview(b"\xa5" * 65000)
+    with LoopbackUdp() as udp:
+        payload = memoryview(b"\xa5" * 65000)
         while size > 0:
             chunk = min(size, len(payload))
-            sender.sendto(payload[:chunk], address)
+            udp.send(payload[:chunk])
             size -= chunk
 
 
@@ -300,13 +297,8 @@ def main() -> int:
 
     # A termination still removes the namespaces, and with them every link the run made.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    spaces = MeterNamespaces.create("rel")
-    try:
-        return subprocess.run([*spaces.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
-                               "--inside", "--peer", spaces.peer, "--tag",
-                               str(os.getpid())]).returncode
-    finally:
-        spaces.delete()
+    return MeterNamespaces.run_script_inside(
+        "rel", lambda spaces: ["--peer", spaces.peer, "--tag", str(os.getpid())])
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ Without root or without the desktop programs the run reports a skip (exit status
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -61,12 +60,7 @@ def main() -> int:
         print(f"SKIP: {reason}")
         return SKIP
     from netns import MeterNamespaces
-    spaces = MeterNamespaces.create(f"wine-{args.group}")
-    try:
-        return subprocess.run([*spaces.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
-                               "--inside"]).returncode
-    finally:
-        spaces.delete()
+    return MeterNamespaces.run_script_inside(f"wine-{args.group}")
 
 
 if __name__ == "__main__":

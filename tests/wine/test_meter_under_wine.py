@@ -7,8 +7,8 @@ import unittest
 import meter_layout
 import netns
 from netns import KernelCounters, total_text
-from wine_meter import SteadyUpload, WineMeterTestCase
-from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, wait_for
+from wine_meter import WineMeterTestCase
+from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, wait_at, wait_for
 
 # Before the meter starts, lo's counters are pushed this far past 2^31 (modulo 2^32), so that
 # both totals are negative when read as signed 32-bit numbers, as the meter must show them.
@@ -99,12 +99,7 @@ class MeterUnderWine(WindowPlacement, WineMeterTestCase):
         self.wait_labels("rates and peaks of 0 while nothing is sent",
                          lambda labels: all(labels[k] == v for k, v in quiet.items()))
 
-        with SteadyUpload(UPLOAD_RATE) as upload:
-            # Two whole rate intervals inside the stream.
-            shown = self.wait_labels("an upload rate", lambda labels: labels["Label10"] != "0.0")
-            first_rate = shown["Label10"]
-            shown = self.wait_labels("the next rate interval",
-                                     lambda labels: labels["Label10"] != first_rate)
+        shown, upload = self.labels_under_upload(UPLOAD_RATE, "0.0")
         kb_per_second = upload.sent / upload.seconds / 1000
         rate = netns.rate_value(shown["Label10"])
         self.assertGreater(rate, kb_per_second * 0.7, shown)
@@ -188,30 +183,16 @@ class MeterUnderWine(WindowPlacement, WineMeterTestCase):
         """Presses at grab (design pixels from the window's corner), moves the pointer by
         (dx, dy) in steps and releases; with follow, waits after each step for the window."""
         start = self.window()["rect"][:2]
-        x0, y0 = self.point(grab)
-        self.session.pointer_to(x0, y0)
-        self.session.button("mousedown", button)
-        try:
-            for step in range(1, steps + 1):
-                moved = (round(dx * step / steps), round(dy * step / steps))
-                self.session.pointer_to(x0 + moved[0], y0 + moved[1])
-                if follow:
-                    self.wait_window_at(start[0] + moved[0], start[1] + moved[1])
-        finally:
-            self.session.button("mouseup", button)
+
+        def follow_window(mx, my):
+            if follow:
+                self.wait_window_at(start[0] + mx, start[1] + my)
+
+        self.session.drag(*self.point(grab), dx, dy, steps, button, follow_window)
         return start
 
     def wait_window_at(self, x, y):
-        last = []
-
-        def arrived():
-            last[:] = [self.window()["rect"]]
-            return last[0][:2] == [x, y]
-
-        try:
-            wait_for(f"the window at ({x}, {y})", arrived, deadline_s=20)
-        except AssertionError as error:
-            raise AssertionError(f"{error}; it is at {last[0]}") from None
+        wait_at("the window", lambda: self.window()["rect"][:2], x, y)
 
 
 if __name__ == "__main__":

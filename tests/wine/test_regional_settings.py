@@ -7,7 +7,7 @@ import unittest
 import netns
 from netns import KernelCounters
 from test_meter_under_wine import UPLOAD_RATE, WindowPlacement
-from wine_meter import SteadyUpload, WineMeterTestCase
+from wine_meter import WineMeterTestCase
 
 VETH_BEFORE_START = 1_234_567
 
@@ -51,11 +51,7 @@ class UnderPointGrouping(WineMeterTestCase):
         self.wait_labels(f"the totals {expected}",
                          lambda labels: all(labels[k] == v for k, v in expected.items()))
 
-        with SteadyUpload(UPLOAD_RATE) as upload:
-            shown = self.wait_labels("an upload rate", lambda labels: labels["Label10"] != "0,0")
-            first_rate = shown["Label10"]
-            shown = self.wait_labels("the next rate interval",
-                                     lambda labels: labels["Label10"] != first_rate)
+        shown, upload = self.labels_under_upload(UPLOAD_RATE, "0,0")
         for name in ("Label10", "Label7", "Label9", "Label8"):
             self.assertRegex(shown[name], r"^\d{1,3}(\.\d{3})*,\d$", name)
         rate = float(shown["Label10"].replace(".", "").replace(",", "."))

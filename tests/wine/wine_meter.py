@@ -133,6 +133,17 @@ class WineMeterTestCase(unittest.TestCase):
         except AssertionError as error:
             raise AssertionError(f"{error}; last labels read: {last[0]}") from None
 
+    def labels_under_upload(self, bytes_per_second: int, zero_rate: str):
+        """The labels at the end of two whole rate intervals inside a SteadyUpload, and the
+        upload; zero_rate is the text of a rate of 0 under the meter's separators."""
+        with SteadyUpload(bytes_per_second) as upload:
+            shown = self.wait_labels("an upload rate",
+                                     lambda labels: labels["Label10"] != zero_rate)
+            first_rate = shown["Label10"]
+            shown = self.wait_labels("the next rate interval",
+                                     lambda labels: labels["Label10"] != first_rate)
+        return shown, upload
+
     def point(self, design_point) -> tuple[int, int]:
         """A point given in design pixels from the window's outer corner, on the screen."""
         x, y = self.window()["rect"][:2]
