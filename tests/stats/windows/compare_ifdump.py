@@ -72,6 +72,30 @@ SHARED_COUNTERS = ["OctetsReceived", "DiscardedIncomingPackets", "IncomingErrors
                    "OutgoingErrors"]
 NAME_PATTERN = re.compile(r"\\DEVICE\\TCPIP_\{[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}\}")
 
+# What send_traffic runs in each namespace before the sends of that side: UDP datagrams to the
+# discard port and raw Ethernet frames, a header given in hex and a payload of one byte repeated.
+TRAFFIC_SENDERS = """
+import socket
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+udp.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+
+
+def datagrams(count, fill, size, address):
+    for _ in range(count):
+        udp.sendto(fill * size, (address, 9))
+
+
+def frames(link, header, fill, size, count, may_fail=False):
+    with socket.socket(socket.AF_PACKET, socket.SOCK_RAW) as raw:
+        raw.bind((link, 0))
+        for _ in range(count):
+            try:
+                raw.send(bytes.fromhex(header) + fill * size)
+            except OSError:
+                if not may_fail:
+                    raise
+"""
+
 
 def run(command, **kwargs):
     result = subprocess.run(command, capture_output=True, text=True, **kwargs)
@@ -137,37 +161,20 @@ class Namespaces:
         """Unicast, broadcast, multicast, loopback, frames no protocol takes, frames too large
         for the receiving link and frames dropped for want of a peer."""
         main_side = f"""
-import socket
-udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-for _ in range(20):
-    udp.sendto(b"x" * 700, ("10.77.1.2", 9))
-for _ in range(3):
-    udp.sendto(b"z" * 100, ("127.0.0.1", 9))
-raw = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
-raw.bind(("{self.vc}", 0))
-for _ in range(4):
-    raw.send(bytes.fromhex("02000000009902000000000188b5") + b"d" * 100)
+datagrams(20, b"x", 700, "10.77.1.2")
+datagrams(3, b"z", 100, "127.0.0.1")
+frames("{self.vc}", "02000000009902000000000188b5", b"d", 100, 4)
 """
         peer_side = f"""
-import socket
-udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-udp.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
 udp.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton("10.77.1.2"))
-for _ in range(7):
-    udp.sendto(b"b" * 200, ("10.77.1.255", 9))
-udp.sendto(b"m" * 150, ("224.0.0.1", 9))
-raw = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
-raw.bind(("{self.vb}", 0))
-for _ in range(3):
-    raw.send(bytes.fromhex("000aff01200502000000000188b5") + b"u" * 100)
-for _ in range(2):
-    try:
-        raw.send(bytes.fromhex("000aff0120050200000000010800") + b"o" * 1486)
-    except OSError:
-        pass  # dropped: larger than the receiving link's MTU
+datagrams(7, b"b", 200, "10.77.1.255")
+datagrams(1, b"m", 150, "224.0.0.1")
+frames("{self.vb}", "000aff01200502000000000188b5", b"u", 100, 3)
+# Dropped: larger than the receiving link's MTU.
+frames("{self.vb}", "000aff0120050200000000010800", b"o", 1486, 2, may_fail=True)
 """
-        self.exec(self.main, [sys.executable, "-c", main_side])
-        self.exec(self.peer, [sys.executable, "-c", peer_side])
+        self.exec(self.main, [sys.executable, "-c", TRAFFIC_SENDERS + main_side])
+        self.exec(self.peer, [sys.executable, "-c", TRAFFIC_SENDERS + peer_side])
 
     def kernel_links(self):
         return {link["ifindex"]: link for link in kernel_links(self.main)}
