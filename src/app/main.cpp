@@ -1,18 +1,17 @@
-// The meter program: builds the monitor window, runs its load handler, shows it and runs the
-// event loop until the exit glyph ends the program.
-#include <QApplication>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+// The meter program: chooses the display, then the start sequence with the reader of the
+// system's interface table.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+// The C library's headers above say which C library it is.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include "app/qt_meter.h"
 #include "stats/c_ip_helper.h"
-#include "window/ffrm_main.h"
 #include "window/qt/display_probe.h"
-#include "window/qt/monitor_window.h"
-#include "window/qt/qt_toolkit.h"
 
 namespace {
 
@@ -63,19 +62,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("tidewatch"));
-
-  window::qt::MonitorWindow monitor;
-  // The message boxes have no parent window; they take the same (shared, not copied) icon.
-  QApplication::setWindowIcon(monitor.windowIcon());
-  window::qt::QtToolkit toolkit(monitor);
-  auto notifier = std::make_shared<window::qt::MessageBoxNotifier>(toolkit);
-  window::FfrmMain form(toolkit, window::qt::SystemSeparators(),
-                        [notifier] { return std::make_shared<stats::CIpHelper>(notifier); });
-  monitor.Connect(form);
-
-  form.Form_Load();
-  monitor.show();
-  return QApplication::exec();
+  return app::RunQtMeter(argc, argv, [](std::shared_ptr<stats::NotSupportedNotifier> notifier) {
+    return std::make_shared<stats::CIpHelper>(std::move(notifier));
+  });
 }

@@ -1,0 +1,30 @@
+#include "app/qt_meter.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "window/ffrm_main.h"
+#include "window/qt/monitor_window.h"
+#include "window/qt/qt_toolkit.h"
+
+namespace tidewatch::app {
+
+int RunQtMeter(int argc, char** argv, const ReaderMaker& makeReader) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tidewatch"));
+
+  window::qt::MonitorWindow monitor;
+  // The message boxes have no parent window; they take the same (shared, not copied) icon.
+  QApplication::setWindowIcon(monitor.windowIcon());
+  window::qt::QtToolkit toolkit(monitor);
+  auto notifier = std::make_shared<window::qt::MessageBoxNotifier>(toolkit);
+  window::FfrmMain form(toolkit, window::qt::SystemSeparators(),
+                        [notifier, makeReader] { return makeReader(notifier); });
+  monitor.Connect(form);
+
+  form.Form_Load();
+  monitor.show();
+  return QApplication::exec();
+}
+
+}  // namespace tidewatch::app

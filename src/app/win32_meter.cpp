@@ -1,0 +1,34 @@
+#include "app/win32_meter.h"
+
+#include <exception>
+#include <memory>
+
+#include "window/ffrm_main.h"
+#include "window/win32/monitor_window.h"
+#include "window/win32/win32_toolkit.h"
+
+namespace tidewatch::app {
+
+int RunWin32Meter(HINSTANCE instance, const ReaderMaker& makeReader) {
+  try {
+    window::win32::MonitorWindow monitor(instance);
+    window::win32::Win32Toolkit toolkit(monitor);
+    auto notifier = std::make_shared<window::win32::MessageBoxNotifier>(toolkit);
+    window::FfrmMain form(toolkit, window::win32::SystemSeparators(),
+                          [notifier, makeReader] { return makeReader(notifier); });
+    monitor.Connect(form);
+
+    form.Form_Load();
+    monitor.Show();
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+  } catch (const std::exception&) {
+    return 1;  // the system refused the window: there is nothing to show anything in
+  }
+}
+
+}  // namespace tidewatch::app
