@@ -26,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "stats/c_interfaces.h"
@@ -176,6 +177,13 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Takes the source's rows as the reader would, one at a time, and keeps only their count.
+struct RowSink final : tidewatch::stats::IfRowVisitor {
+  void BeginRows(const std::optional<tidewatch::stats::TableClock>&, size_t) override { rows = 0; }
+  void Row(const tidewatch::stats::IfRow&) override { ++rows; }
+  size_t rows = 0;
+};
+
 }  // namespace
 
 int main() {
@@ -184,7 +192,7 @@ int main() {
   BareDump stats(DumpKind::kStats);
   MnlDump mnl;
   tidewatch::stats::netlink::NetlinkTableSource source;
-  tidewatch::stats::IfTable table;
+  RowSink rowSink;
   volatile size_t sink = 0;
 
   const auto coldStart = Clock::now();
@@ -198,7 +206,7 @@ int main() {
       [&] { sink = sink + mnl.Run(); },
       [&] { sink = sink + noStats.Run(); },
       [&] { sink = sink + stats.Run(); },
-      [&] { sink = sink + (source.Snapshot(table) == tidewatch::stats::SnapshotResult::kRows); },
+      [&] { sink = sink + (source.Snapshot(rowSink) == tidewatch::stats::SnapshotResult::kRows); },
       [&] {
         sink = sink + static_cast<size_t>(helper.Interfaces()->Count());
         sink = sink + static_cast<size_t>(helper.BytesReceived() + helper.BytesSent());
@@ -223,7 +231,7 @@ int main() {
   const double statsUs = Median(times[3]);
   const double sourceUs = Median(times[4]);
   const double helperUs = Median(times[5]);
-  rows = table.rows.size();
+  rows = rowSink.rows;
   std::printf(
       "rows=%zu  bare dump %.1f us (%.2f us/row)  libmnl %.1f us (x%.2f)  no-stats dump %.1f us "
       "(x%.2f)  stats dump %.1f us (x%.2f)  source %.1f us (x%.2f)  CIpHelper %.1f us (x%.2f, "

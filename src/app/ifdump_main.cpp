@@ -90,8 +90,8 @@ class ConsoleNotifier final : public tidewatch::stats::NotSupportedNotifier {
 class WatchedSource final : public tidewatch::stats::IfTableSource {
  public:
   explicit WatchedSource(std::unique_ptr<IfTableSource> source) : source_(std::move(source)) {}
-  tidewatch::stats::SnapshotResult Snapshot(tidewatch::stats::IfTable& table) override {
-    last_ = source_->Snapshot(table);
+  tidewatch::stats::SnapshotResult Snapshot(tidewatch::stats::IfRowVisitor& visitor) override {
+    last_ = source_->Snapshot(visitor);
     return last_;
   }
   std::string LastFailure() const override { return source_->LastFailure(); }

@@ -101,34 +101,43 @@ std::shared_ptr<CInterfaces> CIpHelper::Interfaces() {
 void CIpHelper::FillInterfaces() {
   bytesReceived_ = 0;
   bytesSent_ = 0;
+  clock_.reset();
 
   SnapshotResult result = SnapshotResult::kFailed;
   Guarded([&] {
     if (source_) {
-      result = source_->Snapshot(table_);
+      result = source_->Snapshot(*this);
     }
   });
+  if (result == SnapshotResult::kRows) {
+    return;
+  }
+  // Rows handed out before the snapshot failed make no table: the read gives none.
+  current_ = nullptr;
+  current_ = std::make_shared<CInterfaces>();
+  bytesReceived_ = 0;
+  bytesSent_ = 0;
   if (result == SnapshotResult::kNotSupported) {
     ShowNotSupportedOnce();
-    return;
   }
-  if (result != SnapshotResult::kRows) {
-    return;
-  }
+}
 
-  Guarded([&] { current_->Reserve(table_.rows.size()); });
-  for (const IfRow& row : table_.rows) {
-    std::shared_ptr<CInterface> record;
-    Guarded([&] { record = std::make_shared<CInterface>(); });
-    if (record) {
-      FillRecord(row, *record);
-    }
-    // A row counts in the totals even when no record could be made for it.
-    bytesReceived_ = AddWrapping(bytesReceived_, row.dwInOctets);
-    bytesSent_ = AddWrapping(bytesSent_, row.dwOutOctets);
-    if (record) {
-      Guarded([&] { current_->Add(record); });
-    }
+void CIpHelper::BeginRows(const std::optional<TableClock>& clock, size_t count) {
+  clock_ = clock;
+  Guarded([&] { current_->Reserve(count); });
+}
+
+void CIpHelper::Row(const IfRow& row) {
+  std::shared_ptr<CInterface> record;
+  Guarded([&] { record = std::make_shared<CInterface>(); });
+  if (record) {
+    FillRecord(row, *record);
+  }
+  // A row counts in the totals even when no record could be made for it.
+  bytesReceived_ = AddWrapping(bytesReceived_, row.dwInOctets);
+  bytesSent_ = AddWrapping(bytesSent_, row.dwOutOctets);
+  if (record) {
+    Guarded([&] { current_->Add(record); });
   }
 }
 
@@ -160,13 +169,13 @@ void CIpHelper::FillRecord(const IfRow& row, CInterface& record) const {
 }
 
 double CIpHelper::LastChange(const IfRow& row) const {
-  if (!table_.clock) {
+  if (!clock_) {
     return 0;
   }
   // The uptime clock wraps at 2^32 hundredths (about 497 days); the unsigned difference is the
   // age of the change across one wrap.
-  const uint32_t age = table_.clock->uptimeHundredths - row.dwLastChange;
-  const double date = table_.clock->nowOleDate - static_cast<double>(age) / 100.0 / 86400.0;
+  const uint32_t age = clock_->uptimeHundredths - row.dwLastChange;
+  const double date = clock_->nowOleDate - static_cast<double>(age) / 100.0 / 86400.0;
   // Written so that NaN fails too.
   if (!(date >= kOleDateMin && date <= kOleDateMax)) {
     return 0;

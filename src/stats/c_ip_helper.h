@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "stats/c_interfaces.h"
 #include "stats/not_supported.h"
@@ -10,7 +11,9 @@
 
 namespace tidewatch::stats {
 
-class CIpHelper {
+// Builds the records row by row as the source hands the rows out, so no table of rows is kept
+// between reads.
+class CIpHelper : private IfRowVisitor {
  public:
   // Reads through the platform's own source; a not-supported table is reported to `notifier`
   // (none: nothing is shown).
@@ -26,6 +29,8 @@ class CIpHelper {
 
  private:
   void FillInterfaces();
+  void BeginRows(const std::optional<TableClock>& clock, size_t count) override;
+  void Row(const IfRow& row) override;
   void FillRecord(const IfRow& row, CInterface& record) const;
   double LastChange(const IfRow& row) const;
   void ShowNotSupportedOnce();
@@ -35,7 +40,7 @@ class CIpHelper {
   int32_t bytesSent_ = 0;
   std::unique_ptr<IfTableSource> source_;
   std::shared_ptr<NotSupportedNotifier> notifier_;
-  IfTable table_;  // kept between reads so its rows' storage is reused
+  std::optional<TableClock> clock_;  // of the snapshot being read
   bool notSupportedShowing_ = false;
 };
 

@@ -70,24 +70,41 @@ void WriteRow(const IfRow& in, uint8_t* row) {
   std::memcpy(row + kDescr, in.bDescr.data(), in.bDescr.size());
 }
 
-}  // namespace
-
-void ParseIfTableBuffer(std::span<const uint8_t> buffer, std::vector<IfRow>& rows) {
+// The rows that `buffer` holds. A count the buffer cannot back is trusted only as far as the
+// buffer goes.
+size_t RowCount(std::span<const uint8_t> buffer) {
   if (buffer.size() < kIfTableHeaderSize) {
-    rows.clear();
-    return;
+    return 0;
   }
   const auto claimed = static_cast<int32_t>(ReadU32(buffer.data()));
   const size_t wholeRows = (buffer.size() - kIfTableHeaderSize) / kIfRowSize;
-  // A count the buffer cannot back is trusted only as far as the buffer goes.
-  const size_t count = claimed < 0 ? 0 : std::min(static_cast<size_t>(claimed), wholeRows);
-  // Resizing keeps the vector's storage, so a reader that parses into the same rows on every
+  return claimed < 0 ? 0 : std::min(static_cast<size_t>(claimed), wholeRows);
+}
+
+}  // namespace
+
+void ParseIfTableBuffer(std::span<const uint8_t> buffer, std::vector<IfRow>& rows) {
+  // Resizing keeps the vector's storage, so a caller that parses into the same rows on every
   // snapshot allocates only when the table grows.
-  rows.resize(count);
+  rows.resize(RowCount(buffer));
+  if (rows.empty()) {
+    return;  // the buffer may be too short for even the count
+  }
   const uint8_t* row = buffer.data() + kIfTableHeaderSize;
   for (IfRow& out : rows) {
     ParseRow(row, out);
     row += kIfRowSize;
+  }
+}
+
+void VisitIfTableBuffer(std::span<const uint8_t> buffer, const std::optional<TableClock>& clock,
+                        IfRowVisitor& visitor) {
+  const size_t count = RowCount(buffer);
+  visitor.BeginRows(clock, count);
+  IfRow out;
+  for (size_t i = 0; i < count; ++i) {
+    ParseRow(buffer.data() + kIfTableHeaderSize + i * kIfRowSize, out);
+    visitor.Row(out);
   }
 }
 

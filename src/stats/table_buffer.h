@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,7 +21,12 @@ inline constexpr size_t kIfTableHeaderSize = 4;
 // buffer shorter than the count itself, gives no rows. Never reads outside `buffer`.
 void ParseIfTableBuffer(std::span<const uint8_t> buffer, std::vector<IfRow>& rows);
 
-// The inverse, for tests and tools that build tables by hand.
+// Hands the same rows to `visitor`, parsed one at a time into a single row, after
+// BeginRows(`clock`, their count).
+void VisitIfTableBuffer(std::span<const uint8_t> buffer, const std::optional<TableClock>& clock,
+                        IfRowVisitor& visitor);
+
+// The inverse of ParseIfTableBuffer, for tests and tools that build tables by hand.
 std::vector<uint8_t> BuildIfTableBuffer(std::span<const IfRow> rows);
 
 }  // namespace tidewatch::stats

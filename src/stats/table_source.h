@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,27 +49,60 @@ struct TableClock {
   uint32_t uptimeHundredths = 0;  // same clock as dwLastChange, wrapping at 2^32
 };
 
-struct IfTable {
-  std::vector<IfRow> rows;          // in the platform's own row order
-  std::optional<TableClock> clock;  // empty where the platform keeps no last-change time
+enum class SnapshotResult {
+  kRows,          // the rows handed out make the complete table
+  kNotSupported,  // the system offers no interface table
+  kFailed,        // any other failure; rows handed out before it must not be used
 };
 
-enum class SnapshotResult {
-  kRows,          // `table` holds the complete table
-  kNotSupported,  // the system offers no interface table
-  kFailed,        // any other failure; `table` must not be used
+// Takes the rows of a snapshot one at a time, so that no table of all of them is kept.
+class IfRowVisitor {
+ public:
+  // Called once before the rows, also when there are none: the table's clock and how many
+  // rows follow.
+  virtual void BeginRows(const std::optional<TableClock>& clock, size_t count) = 0;
+  // `row` is valid only during the call.
+  virtual void Row(const IfRow& row) = 0;
+
+ protected:
+  ~IfRowVisitor() = default;
 };
 
 class IfTableSource {
  public:
   virtual ~IfTableSource() = default;
-  // Replaces the contents of `table` with a fresh snapshot. Never throws.
-  virtual SnapshotResult Snapshot(IfTable& table) = 0;
+  // Takes a fresh snapshot and hands its rows to `visitor` in the platform's own row order.
+  // The rows make a table only when the result is kRows: a source may fail after handing out
+  // some, and the visitor then drops them. Never throws.
+  virtual SnapshotResult Snapshot(IfRowVisitor& visitor) = 0;
   // Why the latest snapshot failed, as the failing step and its error ("recvmsg: ENOBUFS",
   // "GetIfTable: 122"); empty when it did not fail. For diagnosis only: the reader never
   // shows it.
   virtual std::string LastFailure() const { return {}; }
 };
+
+// A whole snapshot kept in one place, for tests and tools that look at the rows themselves.
+struct IfTable {
+  std::vector<IfRow> rows;          // in the platform's own row order
+  std::optional<TableClock> clock;  // empty where the platform keeps no last-change time
+};
+
+// Gathers the rows handed to it into `table`, replacing what it held.
+class IfTableCollector final : public IfRowVisitor {
+ public:
+  explicit IfTableCollector(IfTable& table) : table_(table) {}
+  void BeginRows(const std::optional<TableClock>& clock, size_t count) override;
+  void Row(const IfRow& row) override { table_.rows.push_back(row); }
+
+ private:
+  IfTable& table_;
+};
+
+// Replaces `table` with a snapshot from `source`; anything but kRows leaves it empty.
+SnapshotResult SnapshotInto(IfTableSource& source, IfTable& table);
+
+// Hands `table` to `visitor` as a source would.
+void VisitRows(const IfTable& table, IfRowVisitor& visitor);
 
 // The source of the platform this program was built for.
 std::unique_ptr<IfTableSource> MakePlatformTableSource();

@@ -106,6 +106,19 @@ std::vector<std::span<const uint8_t>> SplitDatagrams(const uint8_t* data, size_t
   return datagrams;
 }
 
+// What a snapshot hands out: whether it began the rows, the count it announced, the rows.
+struct RowCounter final : IfRowVisitor {
+  void BeginRows(const std::optional<TableClock>&, size_t count) override {
+    began = true;
+    announced = count;
+  }
+  void Row(const IfRow&) override { ++rows; }
+
+  bool began = false;
+  size_t announced = 0;
+  size_t rows = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -142,10 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedKernel kernel;
   kernel.datagrams = datagrams;
   NetlinkTableSource source(kernel);
-  IfTable table;
   for (int snapshot = 0; snapshot < 3; ++snapshot) {
-    const SnapshotResult result = source.Snapshot(table);
-    if (result != SnapshotResult::kRows && !table.rows.empty()) {
+    RowCounter handedOut;
+    const SnapshotResult result = source.Snapshot(handedOut);
+    if (result != SnapshotResult::kRows && (handedOut.began || handedOut.rows != 0)) {
+      __builtin_trap();
+    }
+    if (result == SnapshotResult::kRows &&
+        (!handedOut.began || handedOut.rows != handedOut.announced)) {
       __builtin_trap();
     }
     if (result == SnapshotResult::kFailed && source.LastFailure().empty()) {

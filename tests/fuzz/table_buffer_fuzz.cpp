@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the table parser as if GetIfTable had delivered them, checks the rows
-// against a plain reference reading, then reads the rows through the table reader.
+// against a plain reference reading and the row-by-row reading against the whole one, then reads
+// the rows through the table reader.
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -63,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::memcmp(rebuilt.data() + kIfTableHeaderSize, data + kIfTableHeaderSize,
                       expected * kIfRowSize) == 0);
   }
+
+  // Row by row, as the Windows source hands them out, the same rows.
+  tidewatch::stats::IfTable visited;
+  tidewatch::stats::IfTableCollector collector(visited);
+  tidewatch::stats::VisitIfTableBuffer(buffer, std::nullopt, collector);
+  Check(BuildIfTableBuffer(visited.rows) == rebuilt);
 
   CIpHelper reader(tidewatch::stats::testing::FakeTableSource::Rows(rows), nullptr);
   const auto collection = reader.Interfaces();

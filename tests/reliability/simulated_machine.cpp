@@ -148,13 +148,8 @@ ReadEvents SimulatedMachine::AdvanceToRead(int slot) {
 }
 
 window::testing::ScriptedSnapshot SimulatedMachine::Snapshot(ReadReply reply) const {
-  switch (reply) {
-    case ReadReply::kFailed:
-      return {stats::SnapshotResult::kFailed, {}};
-    case ReadReply::kNotSupported:
-      return {stats::SnapshotResult::kNotSupported, {}};
-    case ReadReply::kRows:
-      break;
+  if (reply == ReadReply::kNotSupported) {
+    return {stats::SnapshotResult::kNotSupported, {}};
   }
   std::vector<stats::IfRow> rows;
   rows.reserve(interfaces_.size());
@@ -165,7 +160,10 @@ window::testing::ScriptedSnapshot SimulatedMachine::Snapshot(ReadReply reply) co
                    row.dwIndex = static_cast<uint32_t>(link.id);
                    return row;
                  });
-  return window::testing::Rows(std::move(rows));
+  // A failed read hands out the rows it got before failing, which the reader must drop.
+  return {
+      reply == ReadReply::kFailed ? stats::SnapshotResult::kFailed : stats::SnapshotResult::kRows,
+      std::move(rows)};
 }
 
 int32_t SimulatedMachine::TotalReceived() const {

@@ -303,11 +303,11 @@ TEST(CIpHelperTest, FailedReadAfterAGoodOneGivesEmptyAndZeros) {
 class ThrowingSource : public IfTableSource {
  public:
   explicit ThrowingSource(std::function<void()> thrower) : thrower_(std::move(thrower)) {}
-  SnapshotResult Snapshot(IfTable& table) override {
+  SnapshotResult Snapshot(IfRowVisitor& visitor) override {
     if (thrower_) {
       std::exchange(thrower_, nullptr)();
     }
-    table.rows = {RowWithOctets(7, 8)};
+    VisitRows(IfTable{{RowWithOctets(7, 8)}, {}}, visitor);
     return SnapshotResult::kRows;
   }
 

@@ -35,7 +35,7 @@ class FakeTableSource : public IfTableSource {
     return std::make_unique<FakeTableSource>(std::vector<FakeSnapshot>{{result, {}}});
   }
 
-  SnapshotResult Snapshot(IfTable& table) override {
+  SnapshotResult Snapshot(IfRowVisitor& visitor) override {
     if (snapshotsTaken_) {
       ++*snapshotsTaken_;
     }
@@ -45,13 +45,13 @@ class FakeTableSource : public IfTableSource {
     const FakeSnapshot& reply = script_[std::min(next_, script_.size() - 1)];
     ++next_;
     if (reply.result == SnapshotResult::kRows) {
-      table = reply.table;
+      VisitRows(reply.table, visitor);
     } else {
-      // What a failed snapshot leaves behind is unspecified; scribble to prove it goes unused.
+      // A source may hand out rows before it fails; hand some out to prove they go unused.
       IfRow junk;
       junk.dwInOctets = 999;
       junk.dwOutOctets = 999;
-      table.rows.assign(3, junk);
+      VisitRows(IfTable{std::vector<IfRow>(3, junk), {}}, visitor);
     }
     return reply.result;
   }

@@ -143,6 +143,14 @@ TEST(TableBufferTest, ReadsOnlyRowsThatLieWhollyInsideTheBuffer) {
     for (size_t r = 0; r < rows.size(); ++r) {
       ExpectHandBuiltRow(rows[r], r);
     }
+    // Row by row, through the one row the parser reuses, the same rows and the clock given.
+    IfTable visited{std::vector<IfRow>(2), std::nullopt};
+    IfTableCollector collector(visited);
+    VisitIfTableBuffer(buffer, TableClock{45000.5, 77}, collector);
+    ASSERT_EQ(visited.rows.size(), c.expectedRows) << c.what;
+    EXPECT_EQ(BuildIfTableBuffer(visited.rows), BuildIfTableBuffer(rows)) << c.what;
+    ASSERT_TRUE(visited.clock.has_value());
+    EXPECT_EQ(visited.clock->uptimeHundredths, 77u);
   }
 }
 

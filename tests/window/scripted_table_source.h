@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "stats/table_source.h"
@@ -30,7 +31,7 @@ class ScriptedTableSource : public stats::IfTableSource {
  public:
   explicit ScriptedTableSource(std::shared_ptr<TableScript> script) : script_(std::move(script)) {}
 
-  stats::SnapshotResult Snapshot(stats::IfTable& table) override {
+  stats::SnapshotResult Snapshot(stats::IfRowVisitor& visitor) override {
     ++script_->reads;
     if (script_->onRead) {
       script_->onRead();
@@ -40,9 +41,8 @@ class ScriptedTableSource : public stats::IfTableSource {
       snapshot = script_->next.front();
       script_->next.pop_front();
     }
-    table.rows = snapshot.result == stats::SnapshotResult::kRows ? snapshot.rows
-                                                                 : std::vector<stats::IfRow>{};
-    table.clock.reset();
+    // Rows scripted beside a failure are handed out too: the reader must drop them.
+    VisitRows(stats::IfTable{snapshot.rows, std::nullopt}, visitor);
     return snapshot.result;
   }
 

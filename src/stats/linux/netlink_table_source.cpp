@@ -35,17 +35,14 @@ std::span<uint8_t> BytesOf(Request& request) {
 NetlinkTableSource::NetlinkTableSource(SystemCalls& calls)
     : requests_(calls, 0), notifications_(calls, RTMGRP_LINK), details_(calls) {}
 
-SnapshotResult NetlinkTableSource::Snapshot(IfTable& table) {
-  // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
-  table.clock.reset();
+SnapshotResult NetlinkTableSource::Snapshot(IfRowVisitor& visitor) {
   failure_ = ReadFailure{};
   const SnapshotResult result = Read();
   if (result != SnapshotResult::kRows) {
-    table.rows.clear();
     Reset();
     return result;
   }
-  FillRows(table);
+  HandOutRows(visitor);
   return result;
 }
 
@@ -229,13 +226,15 @@ NetlinkTableSource::Applied NetlinkTableSource::ApplyNotification(uint16_t type,
   return cache_.Update(scratch_) ? Applied::kChanged : Applied::kSame;
 }
 
-void NetlinkTableSource::FillRows(IfTable& table) {
-  table.rows.resize(counters_.size());
+void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor) {
+  // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
+  visitor.BeginRows(std::nullopt, counters_.size());
   details_.BeginSnapshot(LinkDetails::Clock::now());
-  for (size_t i = 0; i < counters_.size(); ++i) {
+  for (const LinkCounters& counters : counters_) {
     // Matches() has made sure every row's link is cached.
-    const LinkAttributes& link = *cache_.Find(counters_[i].index);
-    FillRow(link, counters_[i], details_.Lookup(link), table.rows[i]);
+    const LinkAttributes& link = *cache_.Find(counters.index);
+    FillRow(link, counters, details_.Lookup(link), row_);
+    visitor.Row(row_);
   }
   details_.EndSnapshot();
 }

@@ -34,9 +34,9 @@ class NetlinkTableSource final : public IfTableSource {
 
   explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls());
 
-  // A failure of any kind gives kFailed and leaves `table` empty; a system without
-  // rtnetlink gives kNotSupported.
-  SnapshotResult Snapshot(IfTable& table) override;
+  // Hands out rows only once the read is complete: a failure of any kind gives kFailed and no
+  // rows; a system without rtnetlink gives kNotSupported.
+  SnapshotResult Snapshot(IfRowVisitor& visitor) override;
   std::string LastFailure() const override { return Describe(failure_); }
 
   const LinkDetails& details() const { return details_; }
@@ -55,7 +55,7 @@ class NetlinkTableSource final : public IfTableSource {
   // the notification socket, which makes the next attempt fill the cache afresh.
   bool ApplyNotifications();
   Applied ApplyNotification(uint16_t type, std::span<const uint8_t> body);
-  void FillRows(IfTable& table);
+  void HandOutRows(IfRowVisitor& visitor);
   void Reset();
 
   NetlinkSocket requests_;
@@ -65,6 +65,7 @@ class NetlinkTableSource final : public IfTableSource {
   // Kept between reads so that their storage is reused.
   std::vector<LinkCounters> counters_;
   LinkAttributes scratch_;
+  IfRow row_;
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;
   int readsSinceLinkDump_ = 0;

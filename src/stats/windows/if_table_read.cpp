@@ -1,15 +1,11 @@
 #include "stats/windows/if_table_read.h"
 
 #include <exception>
-#include <span>
-
-#include "stats/table_buffer.h"
 
 namespace tidewatch::stats {
 
 SnapshotResult ReadIfTable(const GetIfTableCall& getIfTable, std::vector<uint8_t>& buffer,
-                           std::vector<IfRow>& rows, std::string& failure) {
-  rows.clear();
+                           std::string& failure) {
   failure.clear();
   const auto failed = [&failure](const char* step, uint32_t result) {
     failure = std::string(step) + ": " + std::to_string(result);
@@ -37,7 +33,6 @@ SnapshotResult ReadIfTable(const GetIfTableCall& getIfTable, std::vector<uint8_t
   if (const uint32_t result = getIfTable(buffer.data(), &dataSize, 0); result != 0) {
     return failed("GetIfTable", result);
   }
-  ParseIfTableBuffer(std::span<const uint8_t>(buffer.data(), size), rows);
   return SnapshotResult::kRows;
 }
 

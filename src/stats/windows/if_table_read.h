@@ -18,11 +18,11 @@ inline constexpr uint32_t kErrorNotSupported = 50;  // ERROR_NOT_SUPPORTED
 // not on every platform that runs the tests.
 using GetIfTableCall = std::function<uint32_t(void* table, uint32_t* size, int32_t order)>;
 
-// Replaces `rows` with the table that `getIfTable` delivers. `buffer` is the caller's, kept
-// between reads so that its storage is reused; only its first `size` bytes are the table.
-// Unless the result is kRows, `failure` says which call failed with which result
+// Fetches the table that `getIfTable` delivers into `buffer`, the caller's, kept between reads
+// so that its storage is reused; on kRows the table is exactly `buffer`, for the caller to
+// parse. Unless the result is kRows, `failure` says which call failed with which result
 // ("GetIfTable: 122"); otherwise it is emptied.
 SnapshotResult ReadIfTable(const GetIfTableCall& getIfTable, std::vector<uint8_t>& buffer,
-                           std::vector<IfRow>& rows, std::string& failure);
+                           std::string& failure);
 
 }  // namespace tidewatch::stats

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/table_buffer.h"
 #include "stats/table_source.h"
 #include "stats/windows/if_table_read.h"
 #include "stats/windows/ole_date.h"
@@ -57,20 +58,18 @@ TableClock ReadClock() {
 
 class IpHelperTableSource final : public IfTableSource {
  public:
-  SnapshotResult Snapshot(IfTable& table) override {
+  SnapshotResult Snapshot(IfRowVisitor& visitor) override {
     if (!bound_) {
       getIfTable_ = BindGetIfTable(bindFailure_);
       bound_ = true;
     }
-    table.clock.reset();
     if (!getIfTable_) {
-      table.rows.clear();
       failure_ = bindFailure_;
       return SnapshotResult::kFailed;
     }
-    const SnapshotResult result = ReadIfTable(getIfTable_, buffer_, table.rows, failure_);
+    const SnapshotResult result = ReadIfTable(getIfTable_, buffer_, failure_);
     if (result == SnapshotResult::kRows) {
-      table.clock = ReadClock();
+      VisitIfTableBuffer(buffer_, ReadClock(), visitor);
     }
     return result;
   }

@@ -25,6 +25,14 @@ std::vector<TestLink> Table() {
   return {lo, eth, wlan};
 }
 
+// Exactly the rows the source hands out, whatever the result: a source that handed out rows
+// before failing would leave them here.
+SnapshotResult TakeSnapshot(IfTableSource& source, IfTable& table) {
+  table = IfTable{};
+  IfTableCollector collector(table);
+  return source.Snapshot(collector);
+}
+
 std::string NameOf(const IfRow& row) {
   std::string name;
   for (char16_t unit : row.wszName) {
@@ -231,9 +239,8 @@ TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndItsReasonAndTheNextSnapshotWork
     kernel.links = Table();
     NetlinkTableSource source(kernel);
     IfTable table;
-    table.rows.resize(5);  // left over from an earlier snapshot
     fault.script(kernel);
-    const SnapshotResult result = source.Snapshot(table);
+    const SnapshotResult result = TakeSnapshot(source, table);
     EXPECT_EQ(result, fault.expected);
     EXPECT_EQ(source.LastFailure(), fault.reason);
     if (result == SnapshotResult::kRows) {
@@ -247,7 +254,7 @@ TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndItsReasonAndTheNextSnapshotWork
     kernel.script.clear();
     kernel.socketError = 0;
     kernel.sendShort = false;
-    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, Table());
     EXPECT_EQ(source.LastFailure(), "");
   }
@@ -262,7 +269,7 @@ TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
     uint32_t previousSequence = 0;
     for (int i = 0; i < 3; ++i) {
       kernel.links[1].stats64.rx_bytes += 100;  // traffic between the reads
-      ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+      ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
       ExpectTable(table, kernel.links);
       EXPECT_GT(kernel.lastSequence, previousSequence);
       previousSequence = kernel.lastSequence;
@@ -280,7 +287,7 @@ TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump
   kernel.links = Table();
   NetlinkTableSource source(kernel);
   IfTable table;
-  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
 
   struct Change {
     const char* what;
@@ -324,7 +331,7 @@ TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
     change.make(kernel.links, kernel.notifications);
-    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, kernel.links);
   }
   EXPECT_EQ(kernel.requests_of(RTM_GETLINK), 1);
@@ -340,18 +347,18 @@ TEST(NetlinkTableSource, AnAliasSetWhileTheLinkIsDownShowsAtTheNextRegularLinkDu
   kernel.links[1].flags = IFF_BROADCAST;  // down: the kernel sends nothing for a new alias
   NetlinkTableSource source(kernel);
   IfTable table;
-  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   kernel.links[1].alias = "set while down";
   const auto description = [&table] {
     const IfRow& row = table.rows[1];
     return std::string(row.bDescr.begin(), row.bDescr.begin() + row.dwDescrLen);
   };
   for (int read = 2; read <= NetlinkTableSource::kReadsBetweenLinkDumps; ++read) {
-    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   }
   EXPECT_EQ(description(), "eth0");
   EXPECT_EQ(source.link_dumps(), 1u);
-  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   EXPECT_EQ(description(), "set while down");
   EXPECT_EQ(source.link_dumps(), 2u);
   EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), NetlinkTableSource::kReadsBetweenLinkDumps + 1);
@@ -401,9 +408,9 @@ TEST(NetlinkTableSource, ADoubtfulCacheIsFilledAfreshAndTheReadStillSucceeds) {
     kernel.links = Table();
     NetlinkTableSource source(kernel);
     IfTable table;
-    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     doubt.make(kernel);
-    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, kernel.links);
     EXPECT_EQ(source.link_dumps(), 2u);
     EXPECT_TRUE(kernel.notifications_open());
@@ -446,7 +453,7 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
       NetlinkTableSource source(kernel);
       IfTable table;
       if (!firstRead) {
-        ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+        ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
       }
       bool changed = false;
       kernel.onRequest = [&](uint16_t type) {
@@ -456,7 +463,7 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
           race.make(kernel.links, kernel.notifications);
         }
       };
-      ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+      ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
       ExpectTable(table, kernel.links);
       EXPECT_EQ(source.link_dumps(), 1u);
       EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), firstRead ? 2 : 3);
@@ -488,7 +495,7 @@ TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgain) {
         return b;
       }));
     };
-    ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, Table());
     EXPECT_EQ(kernel.requests_of(interrupted), 2);
   }
@@ -499,20 +506,20 @@ TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
   kernel.links = Table();
   NetlinkTableSource source(kernel);
   IfTable table;
-  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   kernel.onRequest = [&](uint16_t type) {
     if (type == RTM_GETSTATS) {
       kernel.links[1].mtu += 1;
       kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, kernel.links[1]));
     }
   };
-  EXPECT_EQ(source.Snapshot(table), SnapshotResult::kFailed);
+  EXPECT_EQ(TakeSnapshot(source, table), SnapshotResult::kFailed);
   EXPECT_TRUE(table.rows.empty());
   EXPECT_EQ(source.LastFailure(), "links changed while the counters were read");
   EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), 1 + NetlinkTableSource::kAttempts);
 
   kernel.onRequest = nullptr;
-  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   ExpectTable(table, kernel.links);
 }
 
@@ -521,7 +528,7 @@ TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
   kernel.links = Table();
   NetlinkTableSource source(kernel);
   IfTable table;
-  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   const size_t firstCapacity = kernel.lastReceiveCapacity;
   EXPECT_GE(firstCapacity, 32u * 1024);
 
@@ -529,10 +536,10 @@ TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
   kernel.links.push_back(TestLink{.index = 4, .name = "big", .address = Bytes(60000, 1)});
   kernel.links.push_back(TestLink{.index = 5, .name = "pad", .address = Bytes(30000, 2)});
   kernel.notifications.push_back(Fail(ENOBUFS));
-  EXPECT_EQ(source.Snapshot(table), SnapshotResult::kFailed);
+  EXPECT_EQ(TakeSnapshot(source, table), SnapshotResult::kFailed);
   EXPECT_EQ(source.LastFailure(), "recvmsg: datagram truncated");
   EXPECT_TRUE(table.rows.empty());
-  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   EXPECT_GT(kernel.lastReceiveCapacity, firstCapacity);
   ExpectTable(table, kernel.links);
 }
@@ -559,7 +566,7 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
   };
   NetlinkTableSource source(kernel);
   IfTable table;
-  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   ASSERT_EQ(table.rows.size(), kernel.links.size());
   struct Expected {
     uint32_t type;
@@ -579,7 +586,7 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
   // The next snapshot asks nothing again.
   const int ioctls = kernel.ioctlCalls;
   const int lookups = kernel.pathLookups;
-  ASSERT_EQ(source.Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   EXPECT_EQ(kernel.ioctlCalls, ioctls);
   EXPECT_EQ(kernel.pathLookups, lookups);
   EXPECT_EQ(table.rows[1].dwSpeed, 1'000'000'000u);

@@ -62,6 +62,17 @@ struct FakeGetIfTable {
   }
 };
 
+// The table read, and the rows its buffer holds afterwards (none unless it read them).
+SnapshotResult ReadRows(FakeGetIfTable& fake, std::vector<uint8_t>& buffer,
+                        std::vector<IfRow>& rows, std::string& failure) {
+  const SnapshotResult result = ReadIfTable(fake.AsCall(), buffer, failure);
+  rows.clear();
+  if (result == SnapshotResult::kRows) {
+    ParseIfTableBuffer(buffer, rows);
+  }
+  return result;
+}
+
 TEST(ReadIfTable, SizeQueryThenTableIntoBufferOfExactlyThatSize) {
   const std::vector<IfRow> expected{MakeRow(1), MakeRow(7), MakeRow(3)};
   FakeGetIfTable fake;
@@ -70,7 +81,7 @@ TEST(ReadIfTable, SizeQueryThenTableIntoBufferOfExactlyThatSize) {
   std::vector<IfRow> rows{MakeRow(99)};     // a previous snapshot's rows are replaced
   std::string failure = "GetIfTable: 122";  // a previous snapshot's failure is forgotten
 
-  ASSERT_EQ(ReadIfTable(fake.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
+  ASSERT_EQ(ReadRows(fake, buffer, rows, failure), SnapshotResult::kRows);
 
   EXPECT_EQ(failure, "");
   ASSERT_EQ(fake.calls.size(), 2u);
@@ -124,7 +135,7 @@ TEST(ReadIfTable, EarlyEnds) {
     std::vector<IfRow> rows{MakeRow(5)};
     std::string failure;
 
-    EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows, failure), c.expected);
+    EXPECT_EQ(ReadRows(fake, buffer, rows, failure), c.expected);
     EXPECT_EQ(fake.calls.size(), c.expectedCalls);
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(failure, c.expectedFailure);
@@ -139,12 +150,12 @@ TEST(ReadIfTable, TableThatGrewBetweenTheCallsFailsAndTheNextReadStartsOver) {
   std::vector<IfRow> rows;
   std::string failure;
 
-  EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows, failure), SnapshotResult::kFailed);
+  EXPECT_EQ(ReadRows(fake, buffer, rows, failure), SnapshotResult::kFailed);
   EXPECT_EQ(fake.calls.size(), 2u);
   EXPECT_EQ(failure, "GetIfTable: 122");
 
   fake.reportedSize.reset();
-  EXPECT_EQ(ReadIfTable(fake.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
+  EXPECT_EQ(ReadRows(fake, buffer, rows, failure), SnapshotResult::kRows);
   EXPECT_EQ(rows.size(), 2u);
 }
 
@@ -154,7 +165,7 @@ TEST(ReadIfTable, ReusedBufferIsReadOnlyUpToTheCurrentSize) {
   std::string failure;
   FakeGetIfTable large;
   large.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(1), MakeRow(2), MakeRow(3)});
-  ASSERT_EQ(ReadIfTable(large.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
+  ASSERT_EQ(ReadRows(large, buffer, rows, failure), SnapshotResult::kRows);
   ASSERT_EQ(rows.size(), 3u);
 
   // A one-row table whose count claims three: the stale rows of the larger table still lie in
@@ -163,11 +174,11 @@ TEST(ReadIfTable, ReusedBufferIsReadOnlyUpToTheCurrentSize) {
   small.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(9)});
   const uint32_t claimedCount = 3;
   std::memcpy(small.table.data(), &claimedCount, sizeof claimedCount);
-  ASSERT_EQ(ReadIfTable(small.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
+  ASSERT_EQ(ReadRows(small, buffer, rows, failure), SnapshotResult::kRows);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].dwIndex, 9u);
 
-  ASSERT_EQ(ReadIfTable(large.AsCall(), buffer, rows, failure), SnapshotResult::kRows);
+  ASSERT_EQ(ReadRows(large, buffer, rows, failure), SnapshotResult::kRows);
   EXPECT_EQ(rows.size(), 3u);
 }
 

@@ -34,7 +34,7 @@ const IfRow* FindLoopback(const IfTable& table) {
 TEST(IpHelperTableSource, SnapshotOfTheSystemTable) {
   auto source = MakePlatformTableSource();
   IfTable table;
-  ASSERT_EQ(source->Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(SnapshotInto(*source, table), SnapshotResult::kRows);
   ASSERT_FALSE(table.rows.empty());
   EXPECT_NE(FindLoopback(table), nullptr) << "no software-loopback row";
 
@@ -58,7 +58,7 @@ TEST(IpHelperTableSource, ClockIsReadWithTheTable) {
   auto source = MakePlatformTableSource();
   IfTable table;
   const std::time_t before = std::time(nullptr);
-  ASSERT_EQ(source->Snapshot(table), SnapshotResult::kRows);
+  ASSERT_EQ(SnapshotInto(*source, table), SnapshotResult::kRows);
   const ULONGLONG ticksAfter = GetTickCount64();
   ASSERT_TRUE(table.clock.has_value());
 
@@ -103,7 +103,7 @@ void SendOverLoopback(int count, int size) {
 TEST(IpHelperTableSource, LaterSnapshotSeesLoopbackTraffic) {
   auto source = MakePlatformTableSource();
   IfTable first;
-  ASSERT_EQ(source->Snapshot(first), SnapshotResult::kRows);
+  ASSERT_EQ(SnapshotInto(*source, first), SnapshotResult::kRows);
   const IfRow* loopback = FindLoopback(first);
   ASSERT_NE(loopback, nullptr);
   const uint32_t index = loopback->dwIndex;
@@ -120,7 +120,7 @@ TEST(IpHelperTableSource, LaterSnapshotSeesLoopbackTraffic) {
   uint32_t receivedRise = 0;
   uint32_t sentRise = 0;
   do {
-    ASSERT_EQ(source->Snapshot(second), SnapshotResult::kRows);
+    ASSERT_EQ(SnapshotInto(*source, second), SnapshotResult::kRows);
     ASSERT_EQ(second.rows.size(), first.rows.size());
     for (size_t i = 0; i < first.rows.size(); ++i) {
       EXPECT_EQ(second.rows[i].dwIndex, first.rows[i].dwIndex) << "row order changed";

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <optional>
 #include <stdexcept>
 
 #include "message_box_probe.h"
@@ -26,14 +27,14 @@ using testing::SeenMessageBox;
 // One interface whose counters grow by a fixed step on every snapshot.
 class GrowingTableSource : public stats::IfTableSource {
  public:
-  stats::SnapshotResult Snapshot(stats::IfTable& table) override {
+  stats::SnapshotResult Snapshot(stats::IfRowVisitor& visitor) override {
     stats::IfRow row;
     row.dwType = 6;
     row.dwInOctets = 1000000 + 4000 * reads_;
     row.dwOutOctets = 2000000 + 2000 * reads_;
     ++reads_;
-    table.rows = {row};
-    table.clock.reset();
+    visitor.BeginRows(std::nullopt, 1);
+    visitor.Row(row);
     return stats::SnapshotResult::kRows;
   }
 
@@ -43,7 +44,7 @@ class GrowingTableSource : public stats::IfTableSource {
 
 class NoTableSource : public stats::IfTableSource {
  public:
-  stats::SnapshotResult Snapshot(stats::IfTable&) override {
+  stats::SnapshotResult Snapshot(stats::IfRowVisitor&) override {
     return stats::SnapshotResult::kNotSupported;
   }
 };
