@@ -12,10 +12,15 @@
 //   CIpHelper     Interfaces() and both totals: the above plus records and collection
 //   cold          the first CIpHelper read of a new reader (sockets, link cache, ethtool and
 //                 sysfs caches empty)
+//
+// With --paced SECONDS it measures instead what the meter's pace costs: each of the stats dump,
+// the source and CIpHelper alone, once every 500 ms for SECONDS, as CPU seconds per minute
+// (user and system, from getrusage), caches as cold as the meter finds them.
 #include <libmnl/libmnl.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "stats/c_interfaces.h"
@@ -184,9 +190,56 @@ struct RowSink final : tidewatch::stats::IfRowVisitor {
   size_t rows = 0;
 };
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds per minute of `run` done twice a second for `seconds`.
+double PacedCpuPerMinute(const std::function<void()>& run, double seconds) {
+  constexpr auto kInterval = std::chrono::milliseconds(500);
+  const int reads = std::max(1, static_cast<int>(seconds * 2));
+  const double cpuBefore = CpuSeconds();
+  auto next = Clock::now();
+  for (int i = 0; i < reads; ++i) {
+    run();
+    next += kInterval;
+    std::this_thread::sleep_until(next);
+  }
+  const double cpu = CpuSeconds() - cpuBefore;
+  return cpu / (reads * 0.5) * 60.0;
+}
+
+int RunPaced(double seconds) {
+  BareDump stats(DumpKind::kStats);
+  tidewatch::stats::netlink::NetlinkTableSource source;
+  RowSink rowSink;
+  CIpHelper helper;
+  volatile size_t sink = 0;
+  const size_t rows = static_cast<size_t>(helper.Interfaces()->Count());
+  const double statsCpu = PacedCpuPerMinute([&] { sink = sink + stats.Run(); }, seconds);
+  const double sourceCpu = PacedCpuPerMinute(
+      [&] { sink = sink + (source.Snapshot(rowSink) == tidewatch::stats::SnapshotResult::kRows); },
+      seconds);
+  const double helperCpu = PacedCpuPerMinute(
+      [&] { sink = sink + static_cast<size_t>(helper.Interfaces()->Count()); }, seconds);
+  std::printf(
+      "rows=%zu  twice a second for %.0f s, CPU s/min: stats dump %.3f  source %.3f (x%.2f)  "
+      "CIpHelper %.3f (x%.2f)\n",
+      rows, seconds, statsCpu, sourceCpu, sourceCpu / statsCpu, helperCpu, helperCpu / statsCpu);
+  return sink == 0 ? 1 : 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--paced") == 0) {
+    return RunPaced(std::atof(argv[2]));
+  }
   BareDump bare(DumpKind::kFullLinks);
   BareDump noStats(DumpKind::kLinksWithoutStats);
   BareDump stats(DumpKind::kStats);

@@ -13,7 +13,7 @@ namespace tidewatch::stats {
 
 // Builds the records row by row as the source hands the rows out, so no table of rows is kept
 // between reads.
-class CIpHelper : private IfRowVisitor {
+class CIpHelper final : private IfRowVisitor {
  public:
   // Reads through the platform's own source; a not-supported table is reported to `notifier`
   // (none: nothing is shown).
