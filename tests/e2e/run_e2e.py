@@ -47,10 +47,10 @@ def why_skip(group: str) -> str | None:
     if reason:
         return reason
     sys.path.insert(0, str(HERE))
-    from xsession import missing_programs
-    missing = missing_programs()
-    if missing:
-        return f"missing programs: {', '.join(missing)}"
+    from xsession import why_programs_missing
+    reason = why_programs_missing()
+    if reason:
+        return reason
     if subprocess.run([sys.executable, "-c", "import pyatspi"],
                       capture_output=True).returncode != 0:
         return f"{sys.executable} has no pyatspi (python3-pyatspi)"

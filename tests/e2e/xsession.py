@@ -36,9 +36,16 @@ def wait_for(what: str, probe: Callable[[], Optional[T]], deadline_s: float = 60
         time.sleep(every_s)
 
 
-def missing_programs() -> list[str]:
+def missing_programs(*more: str) -> list[str]:
+    """The desktop's programs, and those named, that are not installed."""
     return [p for p in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xwd",
-                        "dbus-daemon") if shutil.which(p) is None]
+                        "dbus-daemon", *more) if shutil.which(p) is None]
+
+
+def why_programs_missing(*more: str) -> Optional[str]:
+    """A test's reason to skip where missing_programs(*more) names any; None where none."""
+    missing = missing_programs(*more)
+    return f"missing programs: {', '.join(missing)}" if missing else None
 
 
 @dataclass

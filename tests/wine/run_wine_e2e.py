@@ -6,7 +6,6 @@ Without root or without the desktop programs the run reports a skip (exit status
 
 import argparse
 import os
-import shutil
 import sys
 import unittest
 from pathlib import Path
@@ -14,7 +13,9 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parent / "e2e"))
-SKIP = 77
+sys.path.insert(0, str(HERE.parent / "pylib"))
+from tidewatch_testing import SKIP, why_no_namespaces  # noqa: E402
+
 GROUPS = {"window": ["test_meter_under_wine"],
           "settings": ["test_regional_settings", "test_messages_under_wine",
                        "test_start_up_error_under_wine"],
@@ -22,13 +23,8 @@ GROUPS = {"window": ["test_meter_under_wine"],
 
 
 def why_skip() -> str | None:
-    if os.geteuid() != 0:
-        return "needs root for its network namespaces"
-    from xsession import missing_programs
-    missing = missing_programs() + [p for p in ("wine", "wineserver") if shutil.which(p) is None]
-    if missing:
-        return f"missing programs: {', '.join(missing)}"
-    return None
+    from xsession import why_programs_missing
+    return why_no_namespaces() or why_programs_missing("wine", "wineserver")
 
 
 def main() -> int:

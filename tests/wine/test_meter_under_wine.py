@@ -23,7 +23,15 @@ def totals_shown(counters: KernelCounters) -> dict[str, str]:
 
 
 class WindowPlacement:
-    """Checks shared with the other DPI: outer size, corner placement, controls."""
+    """Checks shared with the other DPI: outer size, corner placement, controls, a window out
+    of the task bar."""
+
+    def check_opened_window(self) -> dict:
+        window = self.window()
+        self.check_size_and_place(window)
+        self.check_controls(window)
+        self.assertTrue(window["toolwindow"], window)
+        return window
 
     def check_size_and_place(self, window: dict) -> None:
         x, y, width, height = window["rect"]
@@ -68,10 +76,7 @@ class MeterUnderWine(WindowPlacement, WineMeterTestCase):
         netns.send_out_of_veth(VETH_BEFORE_START)
 
     def test_opens_at_the_bottom_right_out_of_the_task_bar(self):
-        window = self.window()
-        self.check_size_and_place(window)
-        self.check_controls(window)
-        self.assertTrue(window["toolwindow"], window)
+        window = self.check_opened_window()
         self.assertFalse(window["appwindow"], window)
         self.assertFalse(window["topmost"], window)
         self.assertFalse(window["iconic"], window)

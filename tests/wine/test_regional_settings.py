@@ -19,10 +19,7 @@ class AtHighDpi(WindowPlacement, WineMeterTestCase):
         netns.send_out_of_veth(VETH_BEFORE_START)
 
     def test_window_and_controls_scale_with_the_dpi(self):
-        window = self.window()
-        self.check_size_and_place(window)
-        self.check_controls(window)
-        self.assertTrue(window["toolwindow"], window)
+        self.check_opened_window()
         received, sent = KernelCounters.read().totals()
         shown = self.wait_labels("the totals", lambda labels: labels["lblSent"] != "")
         self.assertEqual(shown["lblType"], "Tidewatch: Loopback")

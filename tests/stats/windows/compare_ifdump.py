@@ -206,18 +206,24 @@ class Checker:
                     f"{signed32(after)}")
 
 
+def records_with_links(records, before, after):
+    """Each record whose link the kernel listed both before and after the program's read, with
+    the name the checks give it and the link's counters before and after."""
+    for record in records:
+        index = int(record["InterfaceIndex"])
+        if index in after and index in before:
+            link = after[index]
+            where = f"record {record['#']} ({link['ifname']})"
+            yield record, link, where, before[index]["stats64"], link["stats64"]
+
+
 def check_common(check, records, totals, before, after):
     """Index, MTU and the byte counters, which every build takes from the kernel alike, and
     the totals."""
     check.equal("Count", totals.get("Count"), len(records))
     check.equal("indices", sorted(int(r["InterfaceIndex"]) for r in records), sorted(after))
-    for record in records:
-        index = int(record["InterfaceIndex"])
-        if index not in after or index not in before:
-            continue
-        b, a = before[index]["stats64"], after[index]["stats64"]
-        where = f"record {record['#']} ({after[index]['ifname']})"
-        check.equal(f"{where} MTU", int(record["MaximumTransmissionUnit"]), after[index]["mtu"])
+    for record, link, where, b, a in records_with_links(records, before, after):
+        check.equal(f"{where} MTU", int(record["MaximumTransmissionUnit"]), link["mtu"])
         for prop in SHARED_COUNTERS:
             direction, name = WINE_COUNTERS[prop]
             check.counter(f"{where} {prop}", record[prop], b[direction][name],
@@ -231,13 +237,7 @@ def check_wine(records, totals, before, after, boot_ole, read_ole):
     check_common(check, records, totals, before, after)
     names = [r["InterfaceName"] for r in records]
     check.equal("distinct names", len(set(names)), len(names))
-    for record in records:
-        index = int(record["InterfaceIndex"])
-        if index not in after or index not in before:
-            continue
-        link = after[index]
-        b, a = before[index]["stats64"], after[index]["stats64"]
-        where = f"record {record['#']} ({link['ifname']})"
+    for record, link, where, b, a in records_with_links(records, before, after):
         check.expect(NAME_PATTERN.fullmatch(record["InterfaceName"]) is not None,
                      f"{where} name {record['InterfaceName']!r}")
         check.equal(f"{where} description", record["InterfaceDescription"], link["ifname"])
