@@ -276,7 +276,7 @@ void MonitorWindow::GiveTextsTheirRooms() {
   }
 }
 
-void MonitorWindow::ComposeLabels(const RECT& area, std::optional<ControlId> changed) {
+void MonitorWindow::ComposeLabels(const RECT& area, std::optional<ChangedText> changed) {
   HDC dc = composite_.Prepare(0, 0);
   HDC scene = scene_.Prepare(0, 0);
   if (dc == nullptr || scene == nullptr) {
@@ -299,14 +299,17 @@ void MonitorWindow::ComposeLabels(const RECT& area, std::optional<ControlId> cha
     }
     // A neighbour whose letters lie outside the area shows only background there, which the
     // scene has just put back: it needs no drawing.
+    const bool isChanged = changed && changed->label == design.id;
     RECT inkOverlap{};
-    if (!changed || *changed == design.id || IntersectRect(&inkOverlap, &inks_[index], &area)) {
-      const std::wstring text = ToWide(WindowText(Control(design.id)));
+    if (!changed || isChanged || IntersectRect(&inkOverlap, &inks_[index], &area)) {
+      const std::wstring text = isChanged ? changed->text : ToWide(WindowText(Control(design.id)));
       inks_[index] = DrawFittedText(dc, textRooms_[index], text, design.alignment,
                                     ToColorRef(design.foreColor), fonts_);
     }
-    OffsetRect(&overlap, -box.left, -box.top);
-    InvalidateRect(Control(design.id), &overlap, FALSE);
+    if (!isChanged) {
+      OffsetRect(&overlap, -box.left, -box.top);
+      InvalidateRect(Control(design.id), &overlap, FALSE);
+    }
   }
   RestoreDC(dc, saved);
 }
@@ -343,13 +346,18 @@ void MonitorWindow::SetCaption(ControlId label, std::u16string_view text) {
     return;
   }
   const std::wstring wide = ToWide(text);
+  // The picture first, with the new text: the label draws itself again as it takes the text
+  // (so it is not asked to once more), and then shows the new picture.
+  const bool onTheWindow = Design(label).container == ControlId::FfrmMain;
+  if (onTheWindow) {
+    ComposeLabels(ToRect(layout_[label]), ChangedText{label, wide});
+  }
+  const unsigned drawnBefore = labelsDrawn_;
   if (!SetWindowTextW(control, wide.c_str())) {
     throw std::runtime_error("the label did not take its text");
   }
-  if (Design(label).container == ControlId::FfrmMain) {
-    ComposeLabels(ToRect(layout_[label]), label);
-  } else {
-    InvalidateRect(control, nullptr, FALSE);
+  if (!onTheWindow || labelsDrawn_ == drawnBefore) {
+    InvalidateRect(control, nullptr, FALSE);  // where the system leaves the drawing for later
   }
 }
 
@@ -629,6 +637,7 @@ LRESULT MonitorWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
 }
 
 void MonitorWindow::DrawLabel(const DRAWITEMSTRUCT& item, ControlId id) {
+  ++labelsDrawn_;
   const ControlDesign& design = Design(id);
   const int width = item.rcItem.right - item.rcItem.left;
   const int height = item.rcItem.bottom - item.rcItem.top;

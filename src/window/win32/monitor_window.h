@@ -75,10 +75,15 @@ class MonitorWindow {
   // The room of each text written at run time: its box less where a fixed caption's ink
   // reaches into it, so that a long number is condensed rather than drawn into the caption.
   void GiveTextsTheirRooms();
+  // A label about to take a new text.
+  struct ChangedText {
+    ControlId label;
+    std::wstring text;
+  };
   // Draws the scene and the label texts over `area` of the composite, and has the labels there
-  // drawn again on screen. With `changed`, only that label's text is new: of the others, only
-  // those whose letters reach into the area are drawn.
-  void ComposeLabels(const RECT& area, std::optional<ControlId> changed);
+  // drawn again on screen. With `changed`, only that label's text is new (and it draws itself
+  // as it takes it): of the others, only those whose letters reach into the area are drawn.
+  void ComposeLabels(const RECT& area, std::optional<ChangedText> changed);
 
   LRESULT OnFrameNcCalcSize(WPARAM wParam, LPARAM lParam);
   LRESULT OnFrameNcPaint();
@@ -123,6 +128,7 @@ class MonitorWindow {
   std::array<RECT, kControlCount> textRooms_{};  // in the window's client area
   std::array<RECT, kControlCount> inks_{};       // where each label's letters were drawn last
   FfrmMain* form_ = nullptr;
+  unsigned labelsDrawn_ = 0;  // counts the labels' drawings, to see whether one took place
   bool taskbarEntry_ = false;
   bool minimizedHidden_ = false;  // minimized before the window was first shown
   bool destroying_ = false;
