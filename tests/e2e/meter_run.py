@@ -10,7 +10,7 @@ from pathlib import Path
 from typing import Optional
 
 import meter_layout
-from xsession import Geometry, XSession, wait_for
+from xsession import Geometry, XSession, wait_for, wait_for_reading
 
 HERE = Path(__file__).resolve().parent
 
@@ -78,16 +78,7 @@ class Meter:
     def wait_labels(self, what: str, condition, deadline_s: float = 60.0) -> dict[str, str]:
         """Polls the labels until condition(labels) holds; the last reading goes into the
         failure message."""
-        last: list = [None]
-
-        def probe():
-            last[0] = self.labels()
-            return last[0] if last[0] is not None and condition(last[0]) else None
-
-        try:
-            return wait_for(what, probe, deadline_s=deadline_s, every_s=0.2)
-        except AssertionError as error:
-            raise AssertionError(f"{error}; last labels read: {last[0]}") from None
+        return wait_for_reading(what, self.labels, condition, deadline_s=deadline_s, every_s=0.2)
 
 
 class MeterTestCase(unittest.TestCase):

@@ -82,6 +82,13 @@ def send_loopback(total_bytes: int, datagram_size: int = 65000) -> None:
             sent += datagram_size
 
 
+def send_loopback_past_sign_bit(past: int) -> None:
+    """Sends on lo until the low 32 bits of its sent counter stand `past` bytes beyond 2^31,
+    where a signed 32-bit field of it reads negative."""
+    lo_sent = KernelCounters.read().sent_of("lo") & 0xFFFFFFFF
+    send_loopback(((1 << 31) + past - lo_sent) % (1 << 32))
+
+
 def send_out_of_veth(total_bytes: int, frame_size: int = 1514) -> None:
     """Raw Ethernet frames out of the near end: sent bytes without any received ones."""
     with socket.socket(socket.AF_PACKET, socket.SOCK_RAW) as raw:

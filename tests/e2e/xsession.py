@@ -36,6 +36,22 @@ def wait_for(what: str, probe: Callable[[], Optional[T]], deadline_s: float = 60
         time.sleep(every_s)
 
 
+def wait_for_reading(what: str, read: Callable[[], Optional[T]], accept: Callable[[T], bool],
+                     deadline_s: float = 60.0, every_s: float = 0.05) -> T:
+    """Polls read() until it gives a reading, not None, that accept takes, and returns that
+    reading; a timeout names the last reading."""
+    last: list = [None]
+
+    def probe():
+        last[0] = read()
+        return last[0] if last[0] is not None and accept(last[0]) else None
+
+    try:
+        return wait_for(what, probe, deadline_s=deadline_s, every_s=every_s)
+    except AssertionError as error:
+        raise AssertionError(f"{error}; last read: {last[0]}") from None
+
+
 def missing_programs(*more: str) -> list[str]:
     """The desktop's programs, and those named, that are not installed."""
     return [p for p in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xwd",
@@ -190,16 +206,7 @@ class XSession:
 
 def wait_at(what: str, position: Callable[[], tuple[int, int]], x: int, y: int,
             tolerance: int = 0) -> None:
-    """Waits for position() to come within tolerance of (x, y) on both axes; a timeout says
-    where it was last."""
-    last = []
-
-    def arrived():
-        last[:] = [position()]
-        return abs(last[0][0] - x) <= tolerance and abs(last[0][1] - y) <= tolerance
-
-    try:
-        wait_for(f"{what} at ({x}, {y})", arrived, deadline_s=20)
-    except AssertionError as error:
-        where = f"; it is at ({last[0][0]}, {last[0][1]})" if last else ""
-        raise AssertionError(f"{error}{where}") from None
+    """Waits for position() to come within tolerance of (x, y) on both axes."""
+    wait_for_reading(f"{what} at ({x}, {y})", position,
+                     lambda at: abs(at[0] - x) <= tolerance and abs(at[1] - y) <= tolerance,
+                     deadline_s=20)

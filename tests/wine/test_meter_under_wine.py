@@ -71,8 +71,7 @@ class WindowPlacement:
 class MeterUnderWine(WindowPlacement, WineMeterTestCase):
 
     def before_meter_starts(self):
-        lo_sent = KernelCounters.read().sent_of("lo") & 0xFFFFFFFF
-        netns.send_loopback(((1 << 31) + LOOPBACK_PAST_SIGN_BIT - lo_sent) % (1 << 32))
+        netns.send_loopback_past_sign_bit(LOOPBACK_PAST_SIGN_BIT)
         netns.send_out_of_veth(VETH_BEFORE_START)
 
     def test_opens_at_the_bottom_right_out_of_the_task_bar(self):

@@ -11,7 +11,7 @@ from typing import Optional
 import meter_layout
 import netns
 from wine_desktop import WineDesktop, stop
-from xsession import wait_for
+from xsession import wait_for, wait_for_reading
 
 METER = os.environ.get("TIDEWATCH_WINE_METER", "")
 ARTIFACTS = Path(os.environ.get("TIDEWATCH_E2E_ARTIFACTS", "e2e-wine"))
@@ -122,16 +122,7 @@ class WineMeterTestCase(unittest.TestCase):
         return texts
 
     def wait_labels(self, what: str, condition, deadline_s: float = 30.0) -> dict[str, str]:
-        last: list = [None]
-
-        def probe():
-            last[0] = self.labels()
-            return last[0] if condition(last[0]) else None
-
-        try:
-            return wait_for(what, probe, deadline_s=deadline_s, every_s=0.2)
-        except AssertionError as error:
-            raise AssertionError(f"{error}; last labels read: {last[0]}") from None
+        return wait_for_reading(what, self.labels, condition, deadline_s=deadline_s, every_s=0.2)
 
     def labels_under_upload(self, bytes_per_second: int, zero_rate: str):
         """The labels at the end of two whole rate intervals inside a SteadyUpload, and the
