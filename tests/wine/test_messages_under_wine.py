@@ -40,11 +40,26 @@ class WithoutTheInterfaceTable(WineMeterTestCase):
         wait_for(f"the message {what} to close", lambda: all(
             d["hwnd"] != box[0]["hwnd"] for d in self.probe.dialogs(self.program)))
 
+    def next_on_screen(self) -> str:
+        def seen():
+            if self.probe.window(self.program) is not None:
+                return "window"
+            if self.probe.dialogs(self.program):
+                return "message"
+            return "ended" if self.process.poll() is not None else None
+
+        return wait_for("the window or a message", seen, deadline_s=60)
+
     def test_message_twice_before_the_window_then_on_every_read(self):
         # Start-up reads the table twice before the window is shown: once for the title, once
         # for the first totals.
         for read in ("of the title's read", "of the first totals' read"):
             self.answer_message(read, window_shown=False)
+        # The first totals' refresh passes pending events after its read: a refresh tick that
+        # fell due meanwhile (a slow machine, the box open for long) reads the table again, and
+        # its message comes before the window. Nothing else may come first.
+        while self.next_on_screen() == "message":
+            self.answer_message("of a refresh tick inside start-up", window_shown=False)
         self.desktop.wait_window(self.program, self.process)
         labels = self.labels()
         self.assertEqual(labels["lblType"], "Tidewatch: Tidewatch:")
