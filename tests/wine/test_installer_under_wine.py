@@ -61,6 +61,25 @@ class InstallerUnderWine(unittest.TestCase):
                 deleted.add(self.drive_c.joinpath(*source[len("\\??\\C:\\"):].split("\\")))
         return deleted
 
+    def uninstaller_copies(self) -> list[str]:
+        """The command lines of this prefix's processes that run the uninstaller's copy, which
+        is told the folder to clear by a "_?=" argument."""
+        found = []
+        for process in Path("/proc").iterdir():
+            try:
+                environment = (process / "environ").read_bytes().split(b"\0")
+                command = (process / "cmdline").read_bytes().replace(b"\0", b" ").decode(
+                    "utf-8", "replace")
+            except (OSError, ValueError):
+                continue  # not a process, gone meanwhile, or not ours to read
+            if self.prefix_entry in environment and "_?=" in command:
+                found.append(command)
+        return found
+
+    @property
+    def prefix_entry(self) -> bytes:
+        return f"WINEPREFIX={self.desktop.prefix.path}".encode()
+
     def shortcuts(self) -> list[Path]:
         return sorted(self.drive_c.rglob("Tidewatch*.lnk"))
 
@@ -108,6 +127,10 @@ class InstallerUnderWine(unittest.TestCase):
         # As Windows runs it, from its registration.
         self.assertEqual(self.desktop.wine([uninstall.group(1), "/S"]), 0)
         wait_for("the uninstaller to remove the folder", lambda: not self.folder.exists(),
+                 deadline_s=60, every_s=0.2)
+        # The folder goes first; the Start-menu entry and the keys after it. Only once the copy
+        # has ended is its work done.
+        wait_for("the uninstaller's copy to end", lambda: not self.uninstaller_copies(),
                  deadline_s=60, every_s=0.2)
         self.assertEqual(self.shortcuts(), [])
         self.assertFalse(self.menu.exists())
