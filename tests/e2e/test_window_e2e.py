@@ -13,6 +13,14 @@ from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, wait_for
 LOOPBACK_PAST_SIGN_BIT = 1 << 27
 VETH_BEFORE_START = 3_000_000
 VETH_BURST = 10_000_000
+# The meter's two timers: the totals are read every REFRESH_INTERVAL_MS, the rates formed every
+# METER_INTERVAL_MS.
+REFRESH_INTERVAL_MS = 500
+METER_INTERVAL_MS = 2000
+
+
+def megabits(byte_count: float) -> float:
+    return byte_count * 8 / 1e6
 
 
 def totals_shown(counters: KernelCounters) -> dict[str, str]:
@@ -99,9 +107,14 @@ class WindowOnTheDesktop(MeterTestCase):
         shown = self.meter.wait_labels("an upload peak beside the rate it came from",
                                        peak_beside_its_rate)
         # The burst took far less than one rate interval, so at least half of it fell into one.
+        # The meter divides by the time between that interval's two readings, not by 2 s: each
+        # end is the latest refresh when its tick ran, and a loaded machine delays the reading
+        # at one end more than at the other, by up to one refresh.
         peak = netns.rate_value(shown["Label7"])
-        self.assertGreaterEqual(peak, round(burst * 0.000002, 1) - 0.05, shown)
-        self.assertLessEqual(peak, round(burst * 0.000004, 1) + 0.05, shown)
+        shortest_s = (METER_INTERVAL_MS - REFRESH_INTERVAL_MS) / 1000
+        longest_s = (METER_INTERVAL_MS + REFRESH_INTERVAL_MS) / 1000
+        self.assertGreaterEqual(peak, megabits(burst / 2) / longest_s - 0.05, shown)
+        self.assertLessEqual(peak, megabits(burst) / shortest_s + 0.05, shown)
         self.assertEqual(shown["Label8"], "0.0", f"nothing was received: {shown}")
 
         self.meter.wait_labels(f"the totals after the burst {totals_shown(after)}",
