@@ -39,6 +39,8 @@ void MonitorWindow::SetTaskbarEntry(bool entry) {
   // hidden for the change and shown again as it was.
   const bool visible = IsWindowVisible(window_) != FALSE;
   const bool iconic = IsIconic(window_) != FALSE;
+  RECT place{};
+  GetWindowRect(window_, &place);
   if (visible) {
     ShowWindow(window_, SW_HIDE);
   }
@@ -48,6 +50,13 @@ void MonitorWindow::SetTaskbarEntry(bool entry) {
   SetWindowLongPtrW(window_, GWL_EXSTYLE, style);
   if (visible) {
     ShowWindow(window_, iconic ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
+    // A window manager may place the window it is shown anew, as if it had just been created
+    // (openbox under Wine puts it in the middle of the screen now and then); it goes back to
+    // where it was.
+    if (!iconic) {
+      SetWindowPos(window_, nullptr, place.left, place.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
 }
 
