@@ -149,8 +149,9 @@ class MeterUnderWine(WindowPlacement, WineMeterTestCase):
     def test_minimize_glyph_and_restoring_through_the_task_bar_entry(self):
         before = self.window()
         self.click(meter_layout.MINIMIZE_GLYPH)
+        # The window is hidden for a moment as its task-bar entry changes, both ways.
         minimized = wait_for("the window to be minimized",
-                             lambda: (w := self.window())["iconic"] and w)
+                             lambda: (w := self.probe.window(self.program)) and w["iconic"] and w)
         # Minimized it has a task-bar entry, the desktop's only way back to it.
         self.assertTrue(minimized["appwindow"], minimized)
         self.assertFalse(minimized["toolwindow"], minimized)
@@ -168,8 +169,8 @@ class MeterUnderWine(WindowPlacement, WineMeterTestCase):
         # What a task bar does on a click on the entry.
         self.session.tool("xdotool", "windowactivate", self.x_window)
         restored = wait_for("the window to be restored",
-                            lambda: not (w := self.window())["iconic"] and w["toolwindow"] and w,
-                            deadline_s=20)
+                            lambda: (w := self.probe.window(self.program)) and
+                            not w["iconic"] and w["toolwindow"] and w, deadline_s=20)
         self.assertFalse(restored["appwindow"], restored)
         self.assertEqual(restored["rect"], before["rect"])
         wait_for("the task-bar entry to go again",
