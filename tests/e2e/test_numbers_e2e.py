@@ -14,7 +14,6 @@ import meter_layout
 import netns
 from meter_run import MeterTestCase
 from screenshot import region_rows, save_rows
-from xsession import wait_for
 
 # Fast enough that rates run to 9 characters and peaks to 7, paced well below 1 GB/s so that one
 # 2 s interval stays far below 2^31 bytes.
