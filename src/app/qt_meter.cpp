@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "window/ffrm_main.h"
+#include "window/not_supported_box.h"
 #include "window/qt/monitor_window.h"
 #include "window/qt/qt_toolkit.h"
 
@@ -17,7 +18,7 @@ int RunQtMeter(int argc, char** argv, const ReaderMaker& makeReader) {
   // The message boxes have no parent window; they take the same (shared, not copied) icon.
   QApplication::setWindowIcon(monitor.windowIcon());
   window::qt::QtToolkit toolkit(monitor);
-  auto notifier = std::make_shared<window::qt::MessageBoxNotifier>(toolkit);
+  auto notifier = std::make_shared<window::MessageBoxNotifier>(toolkit);
   window::FfrmMain form(toolkit, window::qt::SystemSeparators(),
                         [notifier, makeReader] { return makeReader(notifier); });
   monitor.Connect(form);

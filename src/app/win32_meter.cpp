@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "window/ffrm_main.h"
+#include "window/not_supported_box.h"
 #include "window/win32/monitor_window.h"
 #include "window/win32/win32_toolkit.h"
 
@@ -13,7 +14,7 @@ int RunWin32Meter(HINSTANCE instance, const ReaderMaker& makeReader) {
   try {
     window::win32::MonitorWindow monitor(instance);
     window::win32::Win32Toolkit toolkit(monitor);
-    auto notifier = std::make_shared<window::win32::MessageBoxNotifier>(toolkit);
+    auto notifier = std::make_shared<window::MessageBoxNotifier>(toolkit);
     window::FfrmMain form(toolkit, window::win32::SystemSeparators(),
                           [notifier, makeReader] { return makeReader(notifier); });
     monitor.Connect(form);

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "stats/not_supported.h"
 #include "window/layout.h"
 #include "window/qt/design_style.h"
 
@@ -135,16 +134,6 @@ void QtToolkit::ResetMousePointer() {
 void QtToolkit::EndProgram() {
   // Nothing is open and nothing is saved: leave without unwinding, so no handler resumes.
   std::_Exit(0);
-}
-
-void MessageBoxNotifier::ShowNotSupported() {
-  MessageBoxRequest request;
-  request.text = stats::kNotSupportedText;
-  request.title = stats::kProgramTitle;
-  request.buttons = MessageButtons::kOk;
-  request.icon = MessageIcon::kNone;
-  request.defaultButton = MessageResult::kOk;
-  toolkit_.ShowMessage(request);
 }
 
 RegionalSeparators SystemSeparators() {

@@ -1,7 +1,6 @@
 // The Toolkit seam of the window's logic, implemented on the Qt monitor window.
 #pragma once
 
-#include "stats/not_supported.h"
 #include "stats/table_source.h"
 #include "window/number_text.h"
 #include "window/qt/monitor_window.h"
@@ -33,16 +32,6 @@ class QtToolkit final : public Toolkit {
 
  private:
   MonitorWindow& window_;
-};
-
-// The reader's not-supported message, shown through the toolkit's message box.
-class MessageBoxNotifier final : public stats::NotSupportedNotifier {
- public:
-  explicit MessageBoxNotifier(Toolkit& toolkit) : toolkit_(toolkit) {}
-  void ShowNotSupported() override;
-
- private:
-  Toolkit& toolkit_;
 };
 
 // The thousands separator and decimal point of the user's locale.

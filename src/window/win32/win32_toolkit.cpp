@@ -122,16 +122,6 @@ void Win32Toolkit::EndProgram() {
   ExitProcess(0);
 }
 
-void MessageBoxNotifier::ShowNotSupported() {
-  MessageBoxRequest request;
-  request.text = stats::kNotSupportedText;
-  request.title = stats::kProgramTitle;
-  request.buttons = MessageButtons::kOk;
-  request.icon = MessageIcon::kNone;
-  request.defaultButton = MessageResult::kOk;
-  toolkit_.ShowMessage(request);
-}
-
 UINT MessageBoxStyle(const MessageBoxRequest& request) {
   UINT style = request.buttons == MessageButtons::kAbortRetryIgnore ? MB_ABORTRETRYIGNORE : MB_OK;
   if (request.icon == MessageIcon::kCritical) {

@@ -5,7 +5,6 @@
 
 #include <chrono>
 
-#include "stats/not_supported.h"
 #include "window/number_text.h"
 #include "window/toolkit.h"
 #include "window/win32/monitor_window.h"
@@ -36,16 +35,6 @@ class Win32Toolkit final : public Toolkit {
 
  private:
   MonitorWindow& window_;
-};
-
-// The reader's not-supported message, shown through the toolkit's message box.
-class MessageBoxNotifier final : public stats::NotSupportedNotifier {
- public:
-  explicit MessageBoxNotifier(Toolkit& toolkit) : toolkit_(toolkit) {}
-  void ShowNotSupported() override;
-
- private:
-  Toolkit& toolkit_;
 };
 
 // The MessageBoxW style for a request: buttons, icon and default button.

@@ -14,6 +14,7 @@
 #include "message_box_probe.h"
 #include "stats/c_ip_helper.h"
 #include "window/ffrm_main.h"
+#include "window/not_supported_box.h"
 #include "window/qt/control_widgets.h"
 #include "window/qt/monitor_window.h"
 #include "window/qt/qt_toolkit.h"

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "message_box_probe.h"
+#include "window/not_supported_box.h"
 #include "window/qt/monitor_window.h"
 #include "window/qt/qt_toolkit.h"
 
