@@ -142,10 +142,14 @@ void MonitorWindow::Dispatch(Handler handler) {
 
 void MonitorWindow::Connect(FfrmMain& form) {
   form_ = &form;
-  connect(Timer(ControlId::Timer1), &QTimer::timeout, this,
-          [this] { Dispatch([](FfrmMain& f) { f.Timer1_Timer(); }); });
-  connect(Timer(ControlId::Timer2), &QTimer::timeout, this,
-          [this] { Dispatch([](FfrmMain& f) { f.Timer2_Timer(); }); });
+  // Qt does not deliver a timer's timeout inside its own slot either; the rule is held here
+  // as in the Win32 window, so that both are one and the same.
+  connect(Timer(ControlId::Timer1), &QTimer::timeout, this, [this] {
+    ticks_.Run(ControlId::Timer1, [this] { Dispatch([](FfrmMain& f) { f.Timer1_Timer(); }); });
+  });
+  connect(Timer(ControlId::Timer2), &QTimer::timeout, this, [this] {
+    ticks_.Run(ControlId::Timer2, [this] { Dispatch([](FfrmMain& f) { f.Timer2_Timer(); }); });
+  });
   connect(minimizeGlyph_, &QAbstractButton::clicked, this,
           [this] { Dispatch([](FfrmMain& f) { f.Image1_Click(); }); });
   connect(exitGlyph_, &QAbstractButton::clicked, this,

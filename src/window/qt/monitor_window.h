@@ -12,6 +12,7 @@
 #include "window/controls.h"
 #include "window/ffrm_main.h"
 #include "window/qt/control_widgets.h"
+#include "window/timer_ticks.h"
 
 namespace tidewatch::window::qt {
 
@@ -57,6 +58,7 @@ class MonitorWindow : public QWidget {
   // are hidden, never offers their stale totals to a screen reader.
   std::vector<std::unique_ptr<DesignLabel>> hiddenLabels_;
   FfrmMain* form_ = nullptr;
+  TimerTicks ticks_;
 };
 
 }  // namespace tidewatch::window::qt

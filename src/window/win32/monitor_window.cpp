@@ -251,11 +251,13 @@ LRESULT MonitorWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
 }
 
 LRESULT MonitorWindow::OnTimer(WPARAM timerId) {
+  // WM_TIMER comes whenever the queue is otherwise empty, also in the passes of events inside
+  // the same timer's handler; such a tick is dropped, as Qt drops it.
   const std::optional<ControlId> id = FromChildId(static_cast<int>(timerId));
   if (id == ControlId::Timer1) {
-    Dispatch([](FfrmMain& form) { form.Timer1_Timer(); });
+    ticks_.Run(*id, [this] { Dispatch([](FfrmMain& form) { form.Timer1_Timer(); }); });
   } else if (id == ControlId::Timer2) {
-    Dispatch([](FfrmMain& form) { form.Timer2_Timer(); });
+    ticks_.Run(*id, [this] { Dispatch([](FfrmMain& form) { form.Timer2_Timer(); }); });
   }
   return 0;
 }

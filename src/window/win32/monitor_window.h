@@ -14,6 +14,7 @@
 #include "window/controls.h"
 #include "window/ffrm_main.h"
 #include "window/pixel_layout.h"
+#include "window/timer_ticks.h"
 #include "window/win32/artwork.h"
 #include "window/win32/fitted_text.h"
 #include "window/win32/gdi_style.h"
@@ -130,6 +131,7 @@ class MonitorWindow {
   std::array<RECT, kControlCount> textRooms_{};  // in the window's client area
   std::array<RECT, kControlCount> inks_{};       // where each label's letters were drawn last
   FfrmMain* form_ = nullptr;
+  TimerTicks ticks_;
   unsigned labelsDrawn_ = 0;  // counts the labels' drawings, to see whether one took place
   bool taskbarEntry_ = false;
   bool minimizedHidden_ = false;  // minimized before the window was first shown

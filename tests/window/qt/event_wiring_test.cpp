@@ -8,10 +8,15 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "message_box_probe.h"
+#include "pass_depth_toolkit.h"
 #include "stats/c_ip_helper.h"
 #include "window/ffrm_main.h"
 #include "window/not_supported_box.h"
@@ -41,6 +46,34 @@ class GrowingTableSource : public stats::IfTableSource {
 
  private:
   uint32_t reads_ = 0;
+};
+
+// One interface, each read blocking longer than Timer1's interval, as a large table under
+// load takes; records the depth of event passes each read ran at.
+class SlowTableSource : public stats::IfTableSource {
+ public:
+  SlowTableSource(const window::testing::PassDepthToolkit& depth, std::vector<int>& readDepths)
+      : depth_(depth), readDepths_(readDepths) {}
+
+  stats::SnapshotResult Snapshot(stats::IfRowVisitor& visitor) override {
+    readDepths_.push_back(depth_.depth);
+    if (depth_.depth > 0 && onNested) {
+      onNested();  // stops the timer, or the nesting would never end
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    stats::IfRow row;
+    row.dwType = 6;
+    visitor.BeginRows(std::nullopt, 1);
+    visitor.Row(row);
+    return stats::SnapshotResult::kRows;
+  }
+
+  std::function<void()> onNested;
+
+ private:
+  const window::testing::PassDepthToolkit& depth_;
+  std::vector<int>& readDepths_;
 };
 
 class NoTableSource : public stats::IfTableSource {
@@ -164,6 +197,34 @@ TEST_F(EventWiringTest, TimerTicksRefreshTheTotalsAndTheRates) {
       << "Timer1 rewrites the totals";
   EXPECT_TRUE(WaitFor([&] { return toolkit.Caption(ControlId::Label10) != u"0,0"; }, 4000))
       << "Timer2 rewrites the rates";
+}
+
+// Qt's timers and the window's wiring: a Timer1 tick that falls due while a refresh's read
+// blocks is dropped, not run in the refresh's passes; otherwise every refresh would start the
+// next inside itself. Timer2 is stopped, so no other handler nests a refresh.
+TEST(TimerContractTest, ATickDueDuringItsOwnHandlerIsDropped) {
+  MonitorWindow window;
+  QtToolkit toolkit{window};
+  window::testing::PassDepthToolkit depth{toolkit};
+  std::vector<int> readDepths;
+  SlowTableSource* slow = nullptr;
+  FfrmMain form{depth, RegionalSeparators{u",", u"."}, [&] {
+                  auto source = std::make_unique<SlowTableSource>(depth, readDepths);
+                  slow = source.get();
+                  return std::make_shared<stats::CIpHelper>(std::move(source), nullptr);
+                }};
+  window.Timer(ControlId::Timer2)->stop();
+  window.Connect(form);
+  form.Form_Load();  // a tick may nest in start-up's refresh: that is not Timer1's handler
+  window.show();
+  readDepths.clear();
+  slow->onNested = [&window] { window.Timer(ControlId::Timer1)->stop(); };
+  WaitFor([&] { return readDepths.size() >= 4; }, 6000);
+  ASSERT_GE(readDepths.size(), 4U) << "Timer1 goes on ticking";
+  EXPECT_EQ(depth.depth, 0);
+  for (size_t read = 0; read < readDepths.size(); ++read) {
+    EXPECT_EQ(readDepths[read], 0) << "read " << read << " ran nested in a refresh";
+  }
 }
 
 TEST_F(EventWiringTest, FailingReaderBringsTheLoadErrorBox) {

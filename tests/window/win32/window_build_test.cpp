@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "pass_depth_toolkit.h"
 #include "scripted_table_source.h"
 #include "stats/c_ip_helper.h"
 #include "window/ffrm_main.h"
@@ -161,6 +162,43 @@ class Win32WindowTest : public ::testing::Test {
   Win32Toolkit toolkit;
   FfrmMain form;
 };
+
+// WM_TIMER comes whenever the queue is empty, also in the passes of events inside a refresh:
+// a Timer1 tick that falls due while a refresh's read blocks must be dropped, as Qt drops it,
+// or every refresh would start the next inside itself and never return. Timer2 is stopped, so
+// no other handler nests a refresh.
+TEST(Win32TimerContract, ATickDueDuringItsOwnHandlerIsDropped) {
+  MonitorWindow window{GetModuleHandleW(nullptr)};
+  Win32Toolkit toolkit(window);
+  window::testing::PassDepthToolkit depth(toolkit);
+  auto script = std::make_shared<TableScript>();
+  script->standing = Rows({Row(24, 1000, 2000)});
+  std::vector<int> readDepths;
+  FfrmMain form(depth, RegionalSeparators{}, [&] {
+    return std::make_shared<stats::CIpHelper>(std::make_unique<ScriptedTableSource>(script),
+                                              nullptr);
+  });
+  KillTimer(window.Handle(), static_cast<UINT_PTR>(MonitorWindow::ChildId(ControlId::Timer2)));
+  window.Connect(form);
+  form.Form_Load();
+  script->onRead = [&] {
+    readDepths.push_back(depth.depth);
+    if (depth.depth > 0) {  // nested: stop the timer, or the nesting would never end
+      KillTimer(window.Handle(), static_cast<UINT_PTR>(MonitorWindow::ChildId(ControlId::Timer1)));
+      return;
+    }
+    Sleep(700);
+  };
+  const auto end = std::chrono::steady_clock::now() + 6s;
+  while (readDepths.size() < 4 && std::chrono::steady_clock::now() < end) {
+    Pump(50ms);
+  }
+  ASSERT_GE(readDepths.size(), 4U) << "Timer1 goes on ticking";
+  EXPECT_EQ(depth.depth, 0);
+  for (size_t read = 0; read < readDepths.size(); ++read) {
+    EXPECT_EQ(readDepths[read], 0) << "read " << read << " ran nested in a refresh";
+  }
+}
 
 TEST_F(Win32WindowTest, BuildsEveryControlFromTheDesign) {
   const HWND frame = window.Handle();
