@@ -132,8 +132,12 @@ void FfrmMain::RefreshTotals() {
   toolkit_.ProcessPendingEvents();
   // No pass between the two writes: a nested handler sees both totals of one read. They are
   // those of the latest read, which a refresh nested in the pass above may have made.
-  toolkit_.SetCaption(ControlId::lblRecv, TotalText(objIpHelper->BytesReceived(), separators_));
-  toolkit_.SetCaption(ControlId::lblSent, TotalText(objIpHelper->BytesSent(), separators_));
+  // The reader holds the sums of the 32-bit counters bit for bit in signed form; a byte count is
+  // never negative, so they are shown as what they count.
+  toolkit_.SetCaption(ControlId::lblRecv,
+                      TotalText(static_cast<uint32_t>(objIpHelper->BytesReceived()), separators_));
+  toolkit_.SetCaption(ControlId::lblSent,
+                      TotalText(static_cast<uint32_t>(objIpHelper->BytesSent()), separators_));
   shownReading_ = latestRead_;
   for (int pass = 0; pass < 4; ++pass) {
     toolkit_.ProcessPendingEvents();
@@ -157,17 +161,18 @@ void FfrmMain::Timer2_Timer() {
     const std::u16string previousSentText = toolkit_.Caption(ControlId::Label6);
     const std::u16string previousReceivedText = toolkit_.Caption(ControlId::Label5);
     const ReadingMoment previousMoment = previousReading_;
-    const int32_t previousSent = ReadInt32(previousSentText, separators_);
-    const int32_t previousReceived = ReadInt32(previousReceivedText, separators_);
+    const uint32_t previousSent = ReadUInt32(previousSentText, separators_);
+    const uint32_t previousReceived = ReadUInt32(previousReceivedText, separators_);
     toolkit_.ProcessPendingEvents();
     const std::u16string receivedText = toolkit_.Caption(ControlId::lblRecv);
     const std::u16string sentText = toolkit_.Caption(ControlId::lblSent);
     const std::chrono::nanoseconds interval = MeasuredInterval(previousMoment, shownReading_);
     const int32_t receivedDelta =
-        MeasuredDelta(previousReceivedText, receivedText,
+        MeasuredDelta(previousReceivedText, receivedText, interval,
                       MeterDelta(ReadDouble(receivedText, separators_), previousReceived));
-    const int32_t sentDelta = MeasuredDelta(
-        previousSentText, sentText, MeterDelta(ReadDouble(sentText, separators_), previousSent));
+    const int32_t sentDelta =
+        MeasuredDelta(previousSentText, sentText, interval,
+                      MeterDelta(ReadDouble(sentText, separators_), previousSent));
     toolkit_.ProcessPendingEvents();
 
     toolkit_.SetCaption(ControlId::Label10,

@@ -17,6 +17,14 @@ using ReadingMoment = std::optional<Clock::time_point>;
 // hold their designed "0" because start-up stopped before it seeded them.
 inline constexpr std::chrono::milliseconds kNominalMeterInterval{2000};
 
+// The longest interval the meter measures. The 32-bit totals tell what passed in an interval
+// only while it is below 2^31 bytes; in four meter periods that takes 2^31 bytes / 8 s, more
+// than 2 Gbit/s sustained. A longer interval (a program stopped or suspended, a machine that
+// stalled) may have passed more, and its difference of the totals would show a false rate or
+// raise a false peak for the rest of the run: it shows no traffic instead, and the interval
+// after it is measured again.
+inline constexpr std::chrono::seconds kLongestMeasuredInterval{8};
+
 // The time between the readings at the two ends of an interval. A tick that runs late, a read
 // that blocks, a stopped or suspended program all lengthen it, and the rate is formed over it,
 // so none of them turns one interval's bytes into a false rate. Zero when no new reading came
@@ -27,6 +35,10 @@ inline std::chrono::nanoseconds MeasuredInterval(const ReadingMoment& start,
     return kNominalMeterInterval;
   }
   return *end - *start;
+}
+
+inline bool IsMeasured(std::chrono::nanoseconds interval) {
+  return interval <= kLongestMeasuredInterval;
 }
 
 // Bytes per millisecond, which is KB/sec with 1 KB = 1000 bytes. An interval without time

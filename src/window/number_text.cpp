@@ -120,19 +120,14 @@ bool IncrementDigits(std::string& digits) {
 
 }  // namespace
 
-std::u16string TotalText(int32_t total, const RegionalSeparators& separators) {
+std::u16string TotalText(uint32_t total, const RegionalSeparators& separators) {
   if (total == 0) {
     return {};
   }
-  // The magnitude of -2147483648 does not fit in int32_t; it does in int64_t.
-  const int64_t wide = total;
-  const uint64_t magnitude = static_cast<uint64_t>(wide < 0 ? -wide : wide);
-  std::array<char, 24> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude);
-  (void)ec;  // 24 characters hold any 64-bit number
-  std::u16string text = total < 0 ? u"-" : u"";
-  text += GroupDigits(std::string_view(buffer.data(), end), separators);
-  return text;
+  std::array<char, 16> buffer{};
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), total);
+  (void)ec;  // 16 characters hold any 32-bit number
+  return GroupDigits(std::string_view(buffer.data(), end), separators);
 }
 
 std::u16string RateText(double rate, const RegionalSeparators& separators) {
@@ -177,7 +172,7 @@ std::u16string RateText(double rate, const RegionalSeparators& separators) {
   return text;
 }
 
-int32_t ReadInt32(std::u16string_view text, const RegionalSeparators& separators) {
+uint32_t ReadUInt32(std::u16string_view text, const RegionalSeparators& separators) {
   // A zero total is written as the empty text, so the empty text has to read back as 0.
   if (text.empty()) {
     return 0;
@@ -186,10 +181,10 @@ int32_t ReadInt32(std::u16string_view text, const RegionalSeparators& separators
   const uint64_t magnitude = RoundHalfToEven(parts);
   const int64_t value =
       parts.negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<uint32_t>::max()) {
     throw NumberTextError("the number is out of range");
   }
-  return static_cast<int32_t>(value);
+  return static_cast<uint32_t>(value);
 }
 
 double ReadDouble(std::u16string_view text, const RegionalSeparators& separators) {

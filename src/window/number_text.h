@@ -20,12 +20,16 @@ class NumberTextError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Pattern "###,###,###,###", trimmed: the empty text for 0.
-std::u16string TotalText(int32_t total, const RegionalSeparators& separators);
+// Pattern "###,###,###,###", trimmed: the empty text for 0. A byte total is a count, never
+// negative: 0 to 4,294,967,295.
+std::u16string TotalText(uint32_t total, const RegionalSeparators& separators);
 // Pattern "###,##0.0".
 std::u16string RateText(double rate, const RegionalSeparators& separators);
-// Accept thousands separators between digits and a leading minus; the empty text reads as 0.
-int32_t ReadInt32(std::u16string_view text, const RegionalSeparators& separators);
+// The 32-bit total a total text stands for. Accept thousands separators between digits and a
+// leading minus; a value from -2^31 to 2^32 - 1 is taken modulo 2^32, so the totals of both
+// readings of a 32-bit counter, signed and unsigned, come back as the same bits. The empty
+// text reads as 0.
+uint32_t ReadUInt32(std::u16string_view text, const RegionalSeparators& separators);
 double ReadDouble(std::u16string_view text, const RegionalSeparators& separators);
 
 }  // namespace tidewatch::window

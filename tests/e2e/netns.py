@@ -17,7 +17,7 @@ from typing import Callable
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "pylib"))
 from tidewatch_testing import (LoopbackUdp, Namespace, kernel_links,  # noqa: E402
-                               wrapping_total)
+                               shown_total)
 
 NEAR_LINK = "tw-e2e-near"
 FAR_LINK = "tw-e2e-far"
@@ -84,7 +84,7 @@ def send_loopback(total_bytes: int, datagram_size: int = 65000) -> None:
 
 def send_loopback_past_sign_bit(past: int) -> None:
     """Sends on lo until the low 32 bits of its sent counter stand `past` bytes beyond 2^31,
-    where a signed 32-bit field of it reads negative."""
+    where a signed 32-bit field of it would read negative."""
     lo_sent = KernelCounters.read().sent_of("lo") & 0xFFFFFFFF
     send_loopback(((1 << 31) + past - lo_sent) % (1 << 32))
 
@@ -116,10 +116,10 @@ class KernelCounters:
         return next(tx for name, _, tx in self.rows if name == link)
 
     def totals(self) -> tuple[int, int]:
-        """(received, sent) as the meter sums them: the counters' low 32 bits added modulo 2^32
-        and read as a signed number, as a 32-bit counter wraps."""
-        return (wrapping_total(rx for _, rx, _ in self.rows),
-                wrapping_total(tx for _, _, tx in self.rows))
+        """(received, sent) as the meter shows them: the counters' low 32 bits added modulo 2^32,
+        counts from 0 to 2^32 - 1, as 32-bit counters wrap."""
+        return (shown_total(rx for _, rx, _ in self.rows),
+                shown_total(tx for _, _, tx in self.rows))
 
 
 def total_text(total: int) -> str:

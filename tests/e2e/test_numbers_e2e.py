@@ -1,8 +1,10 @@
 """The meter's numbers at speed and through a stop, on the desktop and read back through the
 accessibility bus, under two locales: fast loopback traffic until the rates and peaks run to
 seven to nine characters, with a screenshot that must show every number inside its box and
-every caption exactly as at rest; then steady traffic with the meter stopped for 10 s, after
-which the rates and peaks must still be the true ones."""
+every caption exactly as at rest; then steady traffic with the meter stopped for 10 s while
+3 GB more pass (past 2^31 bytes, which 32-bit totals cannot tell from their difference), after
+which the rates show the true traffic or, for the interval across the stop, none, and the
+peaks stay the true ones."""
 
 import os
 import re
@@ -20,6 +22,9 @@ from screenshot import region_rows, save_rows
 FAST_BYTES_PER_S = 400_000_000
 STEADY_BYTES_PER_S = 2_000_000
 STOP_S = 10
+# Sent over lo while the meter is stopped: between 2^31 and 2^32 bytes, whose difference modulo
+# 2^32 reads as a negative signed number.
+BURST_DURING_STOP = 3_000_000_000
 
 
 class PacedLoopback:
@@ -152,27 +157,35 @@ class FastAndStoppedNumbers(MeterTestCase):
                 for name in ("Label10", "Label9")), deadline_s=30)
             os.kill(self.meter.process.pid, signal.SIGSTOP)
             try:
-                time.sleep(STOP_S)
+                stopped = time.monotonic()
+                stopped_at = netns.KernelCounters.read().sent_of("lo")
+                netns.send_loopback(BURST_DURING_STOP)
+                time.sleep(max(0.0, STOP_S - (time.monotonic() - stopped)))
+                passed = netns.KernelCounters.read().sent_of("lo") - stopped_at
             finally:
                 os.kill(self.meter.process.pid, signal.SIGCONT)
-            # The tick that runs first on waking, and the one whose interval spans the stop.
-            time.sleep(5)
+            self.assertTrue(1 << 31 < passed < 1 << 32, f"{passed} bytes passed during the stop")
+            # From the tick that runs first on waking, through the one whose interval spans the
+            # stop, to those after it.
             readings = []
-            end = time.monotonic() + 8
+            end = time.monotonic() + 12
             while time.monotonic() < end:
                 labels = self.meter.labels()
                 if labels is not None:
                     readings.append(labels)
                 time.sleep(0.5)
-            sent = netns.KernelCounters.read().sent_of("lo") - before
-            true_kb = sent / (time.monotonic() - started) / 1000
+            sent = netns.KernelCounters.read().sent_of("lo") - before - passed
+            true_kb = sent / (time.monotonic() - started - STOP_S) / 1000
         self.assertAlmostEqual(true_kb, expected_kb, delta=expected_kb * 0.03,
                                msg="the traffic ran at its pace")
         self.assertGreater(len(readings), 5)
+        zero = f"0{self.decimal}0"
         for labels in readings:
             for rate in ("Label10", "Label9"):
-                self.assertAlmostEqual(self.number(labels[rate]), expected_kb,
-                                       delta=expected_kb * 0.06, msg=f"{rate}: {labels}")
+                # The interval across the stop is too long to be measured: it shows no traffic.
+                if labels[rate] != zero:
+                    self.assertAlmostEqual(self.number(labels[rate]), expected_kb,
+                                           delta=expected_kb * 0.06, msg=f"{rate}: {labels}")
             for peak in ("Label7", "Label8"):
                 self.assertAlmostEqual(self.number(labels[peak]), expected_mbps,
                                        delta=expected_mbps * 0.06, msg=f"{peak}: {labels}")

@@ -9,7 +9,8 @@ from screenshot import save_region
 from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, wait_for
 
 # Before the meter starts, lo's counters are pushed this far past 2^31 (modulo 2^32), so that
-# both totals are negative when read as signed 32-bit numbers, as the meter must show them.
+# both totals lie past 2^31, where a signed 32-bit reading of them would turn negative: the
+# meter must show them as the counts they are.
 LOOPBACK_PAST_SIGN_BIT = 1 << 27
 VETH_BEFORE_START = 3_000_000
 VETH_BURST = 10_000_000
@@ -80,8 +81,8 @@ class WindowOnTheDesktop(MeterTestCase):
 
     def test_totals_and_rates_follow_the_kernel_counters(self):
         at_start = KernelCounters.read()
-        self.assertTrue(all(total < 0 for total in at_start.totals()),
-                        f"the traffic sent before start should give negative totals: {at_start}")
+        self.assertTrue(all(total >= 1 << 31 for total in at_start.totals()),
+                        f"the traffic sent before start should pass 2^31: {at_start}")
         expected = totals_shown(at_start)
         self.assertNotEqual(expected["lblRecv"], expected["lblSent"])
         try:

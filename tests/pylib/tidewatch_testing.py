@@ -32,6 +32,12 @@ def wrapping_total(values: Iterable[int]) -> int:
     return signed32(sum(values))
 
 
+def shown_total(values: Iterable[int]) -> int:
+    """A byte total as the window shows it: the sum modulo 2^32, the count of a 32-bit counter,
+    never negative."""
+    return sum(values) % (1 << 32)
+
+
 def address_text(address: str) -> str:
     """The reader's text of a link address ("00:0a:ff:..."): up to 8 bytes in upper-case hex
     without leading zeros, joined by "-", a zero byte written "00"; empty for no address."""

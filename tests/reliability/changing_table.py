@@ -25,13 +25,13 @@ sys.path.insert(0, str(HERE))
 from link_churn import LinkChurn  # noqa: E402
 from link_table import LinkTable  # noqa: E402
 from shown_totals import Timeline, judge  # noqa: E402
-from tidewatch_testing import SKIP, LoopbackUdp, signed32  # noqa: E402
+from tidewatch_testing import SKIP, LoopbackUdp  # noqa: E402
 
 # One refresh (500 ms), and time for a loaded machine: the meter answers the accessibility
 # queries on the thread that runs its timers, and the reading process must be scheduled too.
 ALLOWANCE_S = 1.5
-# lo is filled this close to 2^31 before the meter starts, so that the totals turn negative
-# early in the run.
+# lo is filled this close to 2^31 before the meter starts, so that the totals pass 2^31 (where
+# a signed reading of them would turn negative) early in the run.
 LOOPBACK_MARGIN = 1 << 24
 FEWEST_LINKS, MOST_LINKS = 20, 200
 CALM_EVERY_S = 5.0
@@ -87,8 +87,8 @@ def totals_on_screen(meter):
 def wait_totals(meter, what: str, totals: tuple[int, int], deadline_s: float = 60.0) -> None:
     from netns import total_text
     from xsession import wait_for
-    expected = {"lblRecv": total_text(signed32(totals[0])),
-                "lblSent": total_text(signed32(totals[1]))}
+    expected = {"lblRecv": total_text(totals[0] % (1 << 32)),
+                "lblSent": total_text(totals[1] % (1 << 32))}
     last = [None]
 
     def probe():
@@ -179,20 +179,22 @@ class ChangingTable:
 
 def judge_readings(timeline: Timeline, readings) -> dict:
     verdicts = {"true": 0, "interrupted": 0, "false": 0}
-    ages, false, negative = [], [], 0
+    ages, false, past_sign_bit = [], [], 0
     for began, ended, labels in readings:
         for label, direction in (("lblRecv", "received"), ("lblSent", "sent")):
             shown = shown_value(labels[label])
             verdict = judge(timeline, direction, shown, began, ended, ALLOWANCE_S) \
                 if shown is not None else None
             kind = verdict.kind if verdict else "false"
+            if shown is not None and shown < 0:
+                kind = "false"  # a byte count is never negative, whatever it is modulo 2^32
             verdicts[kind] += 1
             if kind == "true":
                 ages.append(verdict.age)
-                negative += shown < 0
+                past_sign_bit += shown >= 1 << 31
             elif kind == "false":
                 false.append(f"{label} showed {labels[label]!r} at {began:.3f}-{ended:.3f}")
-    return {"verdicts": verdicts, "ages": ages, "false": false, "negative": negative}
+    return {"verdicts": verdicts, "ages": ages, "false": false, "past_sign_bit": past_sign_bit}
 
 
 def run_inside(args) -> int:
@@ -246,8 +248,8 @@ def run_inside(args) -> int:
               f"{changing.calm_checks} calm tables shown exactly")
         print(f"{len(reader.readings)} readings of both totals ({reader.failures} unreadable): "
               f"{verdicts['true']} totals true, {verdicts['interrupted']} empty around a link "
-              f"change, {verdicts['false']} false; {judged['negative']} negative totals shown "
-              f"true")
+              f"change, {verdicts['false']} false; {judged['past_sign_bit']} true totals past "
+              f"2^31")
         if ages:
             print(f"age of the true totals when read: median {statistics.median(ages):.3f} s, "
                   f"largest {max(ages):.3f} s (allowed {ALLOWANCE_S} s)")
@@ -261,8 +263,8 @@ def run_inside(args) -> int:
         # A meter whose reads all fail would show empty totals throughout; most reads succeed.
         if verdicts["true"] < (verdicts["true"] + verdicts["interrupted"]) / 3:
             problems.append("fewer than a third of the totals read were true")
-        if judged["negative"] == 0:
-            problems.append("no negative total was shown, though the counters passed 2^31")
+        if judged["past_sign_bit"] == 0:
+            problems.append("no total past 2^31 was shown, though the counters passed it")
         for problem in problems:
             print(f"FAIL: {problem}")
         return 1 if problems else 0

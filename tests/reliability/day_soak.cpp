@@ -120,6 +120,11 @@ class DaySoak {
     }
   }
 
+  // A total as the window shows it: the count the reader's signed sum holds, bit for bit.
+  std::u16string ShownTotalText(int32_t total) const {
+    return TotalText(static_cast<uint32_t>(total), options_.separators);
+  }
+
   void ExpectCaption(int tick, ControlId label, const std::u16string& expected,
                      const std::string& context) {
     const std::u16string shown = window_.toolkit.Caption(label);
@@ -136,8 +141,7 @@ class DaySoak {
     RunHandler(0, "Form_Load", &FfrmMain::Form_Load);
     boundary_ = {machine_.TotalReceived(), machine_.TotalSent(), true, nowMs_};
     lastShown_ = boundary_;
-    ExpectCaption(0, ControlId::lblRecv, TotalText(boundary_.received, options_.separators),
-                  "after start-up");
+    ExpectCaption(0, ControlId::lblRecv, ShownTotalText(boundary_.received), "after start-up");
   }
 
   void Advance(int64_t ms) {
@@ -210,9 +214,8 @@ class DaySoak {
       shown = {0, 0, false, nowMs_};
     }
     const std::string context = "after refresh " + std::to_string(slot + 1);
-    ExpectCaption(tick, ControlId::lblRecv, TotalText(shown.received, options_.separators),
-                  context);
-    ExpectCaption(tick, ControlId::lblSent, TotalText(shown.sent, options_.separators), context);
+    ExpectCaption(tick, ControlId::lblRecv, ShownTotalText(shown.received), context);
+    ExpectCaption(tick, ControlId::lblSent, ShownTotalText(shown.sent), context);
     if (shown.answered && lastShown_.answered &&
         (shown.received < 0) != (lastShown_.received < 0)) {
       ++counts().totalSignChanges;
@@ -258,9 +261,13 @@ class DaySoak {
       Fault(tick, "the meter read the table");
     }
 
+    // An interval longer than 8 s may have carried 2^31 bytes or more, which the difference of
+    // two 32-bit totals cannot tell: the meter shows no traffic for it.
+    const int64_t elapsedMs = end.readAtMs - boundary_.readAtMs;
+    const bool measurable = elapsedMs <= 8'000;
     const bool answered = boundary_.answered && end.answered;
-    const bool receivedMeasured = boundary_.received != 0 && end.received != 0;
-    const bool sentMeasured = boundary_.sent != 0 && end.sent != 0;
+    const bool receivedMeasured = measurable && boundary_.received != 0 && end.received != 0;
+    const bool sentMeasured = measurable && boundary_.sent != 0 && end.sent != 0;
     const bool counted = answered && !tableChanged && receivedMeasured && sentMeasured;
     int32_t receivedDelta =
         receivedMeasured ? WrappingDifference(end.received, boundary_.received) : 0;
@@ -278,13 +285,15 @@ class DaySoak {
       counts().edgeBursts += larger >= kEdgeBurst ? 1 : 0;
       context = "for " + std::to_string(traffic.sent) + " bytes sent and " +
                 std::to_string(traffic.received) + " received";
+    } else if (!measurable) {
+      ++counts().excludedForLength;
+      context = "(the interval was too long to be measured)";
     } else {
       const bool forTableChange = answered && tableChanged;
       ++(forTableChange ? counts().excludedForTableChange : counts().excludedForReply);
       context = forTableChange ? "(the table changed)" : "(an end of the interval shows no total)";
     }
 
-    const int64_t elapsedMs = end.readAtMs - boundary_.readAtMs;
     counts().longestIntervalMs = std::max(counts().longestIntervalMs, elapsedMs);
     const double uploadMbps = MegabitsPerSecond(sentDelta, elapsedMs);
     const double downloadMbps = MegabitsPerSecond(receivedDelta, elapsedMs);

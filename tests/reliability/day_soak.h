@@ -32,6 +32,7 @@ struct SoakCounts {
   // with more than one reason counts under the first.
   int excludedForReply = 0;        // an end of the interval shows no total (a read failed)
   int excludedForTableChange = 0;  // an interface joined or left during the interval
+  int excludedForLength = 0;       // the interval lasted longer than the meter measures
   int peakRaises = 0;              // meter ticks at which a peak rose
   // Meter ticks at which such an excluded interval lifted a peak above every true rate.
   int peaksLiftedByExcluded = 0;
@@ -58,7 +59,9 @@ struct SoakCounts {
   int stops = 0;
   int64_t longestIntervalMs = 0;
 
-  int ExcludedTicks() const { return excludedForReply + excludedForTableChange; }
+  int ExcludedTicks() const {
+    return excludedForReply + excludedForTableChange + excludedForLength;
+  }
 };
 
 struct SoakResult {

@@ -27,12 +27,12 @@ void PrintFigures(const char* stretch, const SoakCounts& counts, long firstHourK
   std::cout << stretch << ": " << counts.meterTicks << " meter ticks, " << counts.refreshTicks
             << " refreshes; " << counts.checkedTicks << " ticks checked against the traffic, "
             << counts.ExcludedTicks() << " excluded (" << counts.excludedForReply
-            << " unanswered end read, " << counts.excludedForTableChange << " table change); "
-            << counts.lateRefreshes << " late refreshes, " << counts.blockedReads
-            << " blocked reads, " << counts.lateTicks << " late ticks, " << counts.stops
-            << " stops, longest interval " << counts.longestIntervalMs << " ms; resident "
-            << firstHourKiB << " KiB after the first hour, " << ResidentKiB()
-            << " KiB at the end\n";
+            << " unanswered end read, " << counts.excludedForTableChange << " table change, "
+            << counts.excludedForLength << " too long); " << counts.lateRefreshes
+            << " late refreshes, " << counts.blockedReads << " blocked reads, " << counts.lateTicks
+            << " late ticks, " << counts.stops << " stops, longest interval "
+            << counts.longestIntervalMs << " ms; resident " << firstHourKiB
+            << " KiB after the first hour, " << ResidentKiB() << " KiB at the end\n";
 }
 
 TEST(DaySoak, ThreeHoursOfChangingTablesShowTheTrueTraffic) {
@@ -63,6 +63,7 @@ TEST(DaySoak, ThreeHoursOfChangingTablesShowTheTrueTraffic) {
   EXPECT_GT(counts.failedReadsInsideCheckedIntervals, 0);
   EXPECT_GT(counts.excludedForReply, 0);
   EXPECT_GT(counts.excludedForTableChange, 0);
+  EXPECT_GT(counts.excludedForLength, 0);
   EXPECT_GT(counts.counterWraps, 0);
   EXPECT_GT(counts.totalSignChanges, 0);
   EXPECT_GT(counts.edgeBursts, 0);

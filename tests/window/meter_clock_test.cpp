@@ -1,7 +1,9 @@
 // The meter over the time its intervals really took: ticks that come late, reads that block,
-// a program stopped for minutes, nested ticks, jitter. The traffic runs at rates that change
-// from phase to phase; every rate and peak must be the true traffic between the two readings
-// at the ends of its interval, over the time between them.
+// a program stopped for seconds or minutes, nested ticks, jitter. The traffic runs at rates
+// that change from phase to phase; every rate and peak must be the true traffic between the
+// two readings at the ends of its interval, over the time between them, for an interval of up
+// to 8 s. A longer one may have carried 2^31 bytes or more, which 32-bit totals cannot tell
+// apart from less: it must show no traffic and raise no peak.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,9 @@ namespace tidewatch::window::testing {
 namespace {
 
 using std::chrono::milliseconds;
+
+// The longest interval the meter measures.
+constexpr int64_t kLongestMeasuredMs = 8'000;
 
 // Traffic in both directions as rates that hold from a moment on, in bytes per second, whole
 // kilobytes so that the counters are whole bytes at every millisecond.
@@ -117,7 +122,7 @@ class ClockedMeter {
     double downKBps = 0;
     double upMbps = 0;
     double downMbps = 0;
-    if (elapsedMs > 0) {
+    if (elapsedMs > 0 && elapsedMs <= kLongestMeasuredMs) {
       const auto up = static_cast<double>(shown_.counters.sent - start_.counters.sent);
       const auto down = static_cast<double>(shown_.counters.received - start_.counters.received);
       upKBps = up / static_cast<double>(elapsedMs);
@@ -177,16 +182,16 @@ TEST(MeterClock, JitteredTimersGiveTheTrueRates) {
 TEST(MeterClock, LateTicksDivideByTheTimeTheyReallyTook) {
   ClockedMeter meter(Traffic({{0, 485'000, 1'010'000}}));
   RunSteady(meter, 0, 2, "before");
-  // A busy machine: refreshes go on, the tick comes 1 s, then 10 s late.
+  // A busy machine: refreshes go on, the tick comes 1 s, then 4 s late.
   int64_t at = 4001;
   for (int refresh = 0; refresh < 6; ++refresh) {
     meter.Refresh(at += 500);
   }
   meter.Tick(at += 3, "1 s late");
-  for (int refresh = 0; refresh < 24; ++refresh) {
+  for (int refresh = 0; refresh < 12; ++refresh) {
     meter.Refresh(at += 500);
   }
-  meter.Tick(at += 2, "10 s late");
+  meter.Tick(at += 2, "4 s late");
   RunSteady(meter, at, 2, "after");
   // The peaks are the true rate, not the late interval's bytes over 2 s.
   EXPECT_EQ(meter.w.Text(ControlId::Label7), "3.9");
@@ -198,8 +203,10 @@ TEST(MeterClock, AReadThatBlocksForSecondsCountsItsTime) {
   RunSteady(meter, 0, 2, "before");
   meter.Refresh(4'500);
   meter.Refresh(5'000, 4'800);  // the kernel answers 4.8 s later, with its counters then
+  // An interval that ends at the blocked read: its counters are those of 9.8 s, not of 5 s.
+  meter.Tick(9'801, "up to the blocked read");
   meter.Refresh(10'300);
-  meter.Tick(10'301, "across the blocked read");
+  meter.Tick(10'301, "from the blocked read on");
   RunSteady(meter, 10'301, 2, "after");
   EXPECT_EQ(meter.w.Text(ControlId::Label7), "8.0");
   EXPECT_EQ(meter.w.Text(ControlId::Label8), "8.0");
@@ -214,13 +221,45 @@ TEST(MeterClock, AStopOfMinutesShowsTheTrueRatesAfterwards) {
   meter.Tick(184'500, "first tick after the stop");
   meter.Refresh(184'502);
   meter.Refresh(185'000);
-  // This interval spans the stop itself: its bytes over its three minutes.
+  // This interval spans the stop itself, three minutes: too long to be measured, it shows no
+  // traffic, and the next one is measured again.
   meter.Tick(186'000, "second tick after the stop");
+  EXPECT_EQ(meter.w.Text(ControlId::Label10), "0.0");
+  EXPECT_EQ(meter.w.Text(ControlId::Label9), "0.0");
   RunSteady(meter, 186'000, 2, "after");
   EXPECT_EQ(meter.w.Text(ControlId::Label10), "485.0");
   EXPECT_EQ(meter.w.Text(ControlId::Label9), "1,010.0");
   EXPECT_EQ(meter.w.Text(ControlId::Label7), "3.9");
   EXPECT_EQ(meter.w.Text(ControlId::Label8), "8.1");
+}
+
+TEST(MeterClock, AStopLongerThanFourPeriodsIsNotMeasured) {
+  struct Case {
+    const char* what;
+    int64_t stopMs;
+    int64_t upBytesPerSecond;
+    const char* uploadRate;  // of the interval across the stop
+  };
+  const Case cases[] = {
+      {"7 s at 20 MB/s: measured exactly", 7'000, 20'000'000, "20,000.0"},
+      {"8 s at 1 MB/s: still measured", 8'000, 1'000'000, "1,000.0"},
+      // 2.7e9 bytes: their difference modulo 2^32 would read as -1.59e9, a false rate.
+      {"9 s at 300 MB/s: past 2^31 bytes, not measured", 9'000, 300'000'000, "0.0"},
+      {"9 s at 1 MB/s: not measured either", 9'000, 1'000'000, "0.0"},
+      {"40 s at 60 MB/s", 40'000, 60'000'000, "0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClockedMeter meter(Traffic({{0, 40'000, 80'000}, {4'000, c.upBytesPerSecond, 80'000}}));
+    RunSteady(meter, 0, 2, "before");
+    // Stopped from 4 s on: the first refresh and tick after it come at its end.
+    meter.Refresh(4'000 + c.stopMs);
+    meter.Tick(4'000 + c.stopMs + 1, "across the stop");
+    EXPECT_EQ(meter.w.Text(ControlId::Label10), c.uploadRate);
+    RunSteady(meter, 4'000 + c.stopMs + 1, 1, "after the stop");
+    EXPECT_EQ(meter.w.Text(ControlId::Label10),
+              Narrow(RateText(static_cast<double>(c.upBytesPerSecond) / 1000, kCommaPoint)));
+  }
 }
 
 TEST(MeterClock, ANestedTickWithNoNewReadingShowsNoTraffic) {

@@ -13,7 +13,7 @@ namespace tidewatch::window::testing {
 namespace {
 
 struct TotalCase {
-  int32_t total;
+  uint32_t total;
   const char* commaGrouped;
   const char* pointGrouped;
 };
@@ -26,9 +26,10 @@ TEST(TotalText, GroupsByThreeAndIsEmptyForZero) {
       {1000, "1,000", "1.000"},
       {1000000, "1,000,000", "1.000.000"},
       {2147483647, "2,147,483,647", "2.147.483.647"},
-      {-5000, "-5,000", "-5.000"},
-      {-999, "-999", "-999"},
-      {std::numeric_limits<int32_t>::min(), "-2,147,483,648", "-2.147.483.648"},
+      // A count never shows a minus: past 2^31 the total runs on up to 2^32 - 1.
+      {2147483648U, "2,147,483,648", "2.147.483.648"},
+      {3221225472U, "3,221,225,472", "3.221.225.472"},
+      {std::numeric_limits<uint32_t>::max(), "4,294,967,295", "4.294.967.295"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Narrow(TotalText(c.total, kCommaPoint)), c.commaGrouped) << c.total;
@@ -37,15 +38,13 @@ TEST(TotalText, GroupsByThreeAndIsEmptyForZero) {
 }
 
 TEST(TotalText, ReadsBackAsTheSameTotalInBothReadings) {
-  const int32_t totals[] = {0,         1,
-                            -1,        999,
-                            1000,      -1000,
-                            123456789, std::numeric_limits<int32_t>::max(),
-                            -999999,   std::numeric_limits<int32_t>::min()};
+  const uint32_t totals[] = {
+      0,          1,           999,         1000,        123456789,
+      2147483647, 2147483648U, 3000000000U, 4294966296U, std::numeric_limits<uint32_t>::max()};
   for (const auto& separators : {kCommaPoint, kPointComma}) {
-    for (int32_t total : totals) {
+    for (uint32_t total : totals) {
       const std::u16string text = TotalText(total, separators);
-      EXPECT_EQ(ReadInt32(text, separators), total) << Narrow(text);
+      EXPECT_EQ(ReadUInt32(text, separators), total) << Narrow(text);
       EXPECT_EQ(ReadDouble(text, separators), static_cast<double>(total)) << Narrow(text);
     }
   }
@@ -101,43 +100,55 @@ TEST(RateText, NonFiniteRateIsRefused) {
 }
 
 TEST(ReadNumber, EmptyTextReadsAsZero) {
-  EXPECT_EQ(ReadInt32(u"", kCommaPoint), 0);
+  EXPECT_EQ(ReadUInt32(u"", kCommaPoint), 0U);
   EXPECT_EQ(ReadDouble(u"", kPointComma), 0.0);
 }
 
 TEST(ReadNumber, IntegerReadingRoundsFractionsHalfToEven) {
   struct Case {
     const char16_t* text;
-    int32_t value;
+    uint32_t value;
   };
   const Case cases[] = {
       {u"2.5", 2},
       {u"3.5", 4},
-      {u"-2.5", -2},
       {u"2.51", 3},
       {u"2.4999", 2},
       {u"0.5", 0},
       {u"-0.5", 0},
       {u"1,234.5", 1234},
       {u".5", 0},
-      {u"-1.5", -2},
       {u"007", 7},
       {u"2.50000", 2},
       {u"2147483646.5", 2147483646},
+      {u"4,294,967,294.5", 4294967294U},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadInt32(c.text, kCommaPoint), c.value) << Narrow(c.text);
+    EXPECT_EQ(ReadUInt32(c.text, kCommaPoint), c.value) << Narrow(c.text);
   }
-  EXPECT_EQ(ReadInt32(u"1.234,5", kPointComma), 1234);
+  EXPECT_EQ(ReadUInt32(u"1.234,5", kPointComma), 1234U);
   EXPECT_DOUBLE_EQ(ReadDouble(u"-1.234,75", kPointComma), -1234.75);
 }
 
-TEST(ReadNumber, OutOfRangeIntegerThrows) {
-  for (const char16_t* text :
-       {u"2147483648", u"-2147483649", u"2,147,483,647.5", u"99999999999999999999999999"}) {
-    EXPECT_THROW(ReadInt32(text, kCommaPoint), NumberTextError) << Narrow(text);
+TEST(ReadNumber, SignedTextsReadAsTheSameBitsModulo2To32) {
+  struct Case {
+    const char16_t* text;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {u"-1", 4294967295U},     {u"-2.5", 4294967294U},           {u"-1.5", 4294967294U},
+      {u"-5,000", 4294962296U}, {u"-2,147,483,648", 2147483648U}, {u"-2147483648.5", 2147483648U},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadUInt32(c.text, kCommaPoint), c.value) << Narrow(c.text);
   }
-  EXPECT_EQ(ReadInt32(u"-2147483648.5", kCommaPoint), std::numeric_limits<int32_t>::min());
+}
+
+TEST(ReadNumber, OutOfRangeIntegerThrows) {
+  for (const char16_t* text : {u"4294967296", u"4,294,967,295.5", u"-2147483649",
+                               u"-2,147,483,648.6", u"99999999999999999999999999"}) {
+    EXPECT_THROW(ReadUInt32(text, kCommaPoint), NumberTextError) << Narrow(text);
+  }
 }
 
 TEST(ReadNumber, MalformedTextThrowsInBothReadings) {
@@ -146,19 +157,19 @@ TEST(ReadNumber, MalformedTextThrowsInBothReadings) {
       u"100,", u"1.2.3", u"1.",  u"--1", u"+1",  u"1-",     u"1e5",
   };
   for (const char16_t* text : malformed) {
-    EXPECT_THROW(ReadInt32(text, kCommaPoint), NumberTextError) << Narrow(text);
+    EXPECT_THROW(ReadUInt32(text, kCommaPoint), NumberTextError) << Narrow(text);
     EXPECT_THROW(ReadDouble(text, kCommaPoint), NumberTextError) << Narrow(text);
   }
   // Each setting's separators only: a comma is no thousands separator under point/comma.
-  EXPECT_THROW(ReadInt32(u"1,000,000", kPointComma), NumberTextError);
+  EXPECT_THROW(ReadUInt32(u"1,000,000", kPointComma), NumberTextError);
   EXPECT_THROW(ReadDouble(u"1.000.000", kCommaPoint), NumberTextError);
 }
 
 TEST(ReadNumber, MultiCharacterSeparators) {
   const RegionalSeparators spaced{u"\u00A0\u00A0", u"<>"};
-  const std::u16string text = TotalText(-1234567, spaced);
-  EXPECT_EQ(text, u"-1\u00A0\u00A0234\u00A0\u00A0567");
-  EXPECT_EQ(ReadInt32(text, spaced), -1234567);
+  const std::u16string text = TotalText(1234567, spaced);
+  EXPECT_EQ(text, u"1\u00A0\u00A0234\u00A0\u00A0567");
+  EXPECT_EQ(ReadUInt32(text, spaced), 1234567U);
   EXPECT_EQ(Narrow(RateText(1234.5, spaced)), "1??234<>5");
   EXPECT_DOUBLE_EQ(ReadDouble(u"1\u00A0\u00A0234<>25", spaced), 1234.25);
 }

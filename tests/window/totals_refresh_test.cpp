@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "window_harness.h"
 
 namespace tidewatch::window::testing {
@@ -36,12 +38,34 @@ TEST_F(TotalsRefresh, FailedReadBlanksBothTotals) {
   EXPECT_EQ(w.Text(ControlId::lblSent), "");
 }
 
-TEST_F(TotalsRefresh, NegativeTotalsShowWithAMinus) {
-  // 2^32 - 5000 in the signed reading.
-  w.table->standing = Rows({Row(6, 4294962296u, 0x80000000u)});
-  w.window.Timer1_Timer();
-  EXPECT_EQ(w.Text(ControlId::lblRecv), "-5,000");
-  EXPECT_EQ(w.Text(ControlId::lblSent), "-2,147,483,648");
+TEST_F(TotalsRefresh, TotalsPastTheSignBitShowAsTheCountsTheyAre) {
+  // The reader holds these sums as negative signed numbers; a byte count shows no minus.
+  struct Case {
+    const char* what;
+    std::vector<stats::IfRow> rows;
+    const char* received;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {"one row at 2^31 and at 2^32 - 5000",
+       {Row(6, 4294962296u, 0x80000000u)},
+       "4,294,962,296",
+       "2,147,483,648"},
+      {"rows of 2^30 + 2^29 and 2^30 summed past 2^31",
+       {Row(6, 0x60000000u, 0x40000000u), Row(24, 0x40000000u, 0x60000000u)},
+       "2,684,354,560",
+       "2,684,354,560"},
+      {"rows whose sum passes 2^32 wrap to the count modulo 2^32",
+       {Row(6, 0xFFFFFFFFu, 0xC0000000u), Row(24, 1001u, 0x40000000u)},
+       "1,000",
+       ""},
+  };
+  for (const Case& c : cases) {
+    w.table->standing = Rows(c.rows);
+    w.window.Timer1_Timer();
+    EXPECT_EQ(w.Text(ControlId::lblRecv), c.received) << c.what;
+    EXPECT_EQ(w.Text(ControlId::lblSent), c.sent) << c.what;
+  }
 }
 
 TEST_F(TotalsRefresh, RefreshNestedBeforeTheWritesLeavesTheLatestSnapshotShown) {

@@ -11,7 +11,8 @@ from wine_meter import WineMeterTestCase
 from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, wait_at, wait_for
 
 # Before the meter starts, lo's counters are pushed this far past 2^31 (modulo 2^32), so that
-# both totals are negative when read as signed 32-bit numbers, as the meter must show them.
+# both totals lie past 2^31, where a signed 32-bit reading of them would turn negative: the
+# meter must show them as the counts they are.
 LOOPBACK_PAST_SIGN_BIT = 1 << 27
 VETH_BEFORE_START = 3_000_000
 UPLOAD_RATE = 400_000  # bytes a second: 400.0 KB/sec, 3.2 Mbps
@@ -91,7 +92,7 @@ class MeterUnderWine(WindowPlacement, WineMeterTestCase):
 
     def test_title_totals_rates_and_peaks_follow_the_kernel(self):
         at_start = KernelCounters.read()
-        self.assertTrue(all(total < 0 for total in at_start.totals()), at_start)
+        self.assertTrue(all(total >= 1 << 31 for total in at_start.totals()), at_start)
         expected = totals_shown(at_start)
         self.assertNotEqual(expected["lblRecv"], expected["lblSent"])
         shown = self.wait_labels(f"the totals {expected}",
