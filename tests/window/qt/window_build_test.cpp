@@ -1,6 +1,8 @@
 // The built window against the design data: every control where, and as, it was designed.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -220,12 +222,14 @@ TEST_F(WindowBuildTest, StackingFollowsTheDesignOrder) {
 }
 
 TEST_F(WindowBuildTest, TimersRunFromTheStartWithTheirIntervals) {
-  for (ControlId id : {ControlId::Timer1, ControlId::Timer2}) {
+  // The totals every 500 ms, the rates every 2000 ms: the figures themselves, not the table's.
+  const std::pair<ControlId, int> timers[] = {{ControlId::Timer1, 500}, {ControlId::Timer2, 2000}};
+  for (const auto& [id, intervalMs] : timers) {
     SCOPED_TRACE(Name(id));
     QTimer* timer = window.Timer(id);
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive()) << "already while the window is hidden";
-    EXPECT_EQ(timer->interval(), Design(id).timerIntervalMs);
+    EXPECT_EQ(timer->interval(), intervalMs);
     EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     EXPECT_FALSE(timer->isSingleShot());
   }
