@@ -33,9 +33,9 @@ int main() {
       startKiB, firstHourKiB, endKiB, endKiB - firstHourKiB);
   std::printf(
       "meter ticks checked against the traffic: %d; excluded: %d (%d with an "
-      "unanswered end read, %d with a table change)\n",
+      "unanswered end read, %d with a table change, %d longer than the meter measures)\n",
       counts.checkedTicks, counts.ExcludedTicks(), counts.excludedForReply,
-      counts.excludedForTableChange);
+      counts.excludedForTableChange, counts.excludedForLength);
   std::printf(
       "peaks: raised at %d ticks, %d of them by an excluded interval above every true "
       "rate; %d ticks ended with a peak above every true rate\n",
