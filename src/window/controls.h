@@ -41,6 +41,16 @@ enum class ControlId : uint8_t {
 
 inline constexpr int kControlCount = static_cast<int>(ControlId::Timer2) + 1;
 
+// The labels the meter works with, by what they hold. The layout keeps their numbered names.
+inline constexpr ControlId kReceivedTotal = ControlId::lblRecv;
+inline constexpr ControlId kSentTotal = ControlId::lblSent;
+inline constexpr ControlId kPreviousReceived = ControlId::Label5;  // hidden
+inline constexpr ControlId kPreviousSent = ControlId::Label6;      // hidden
+inline constexpr ControlId kUploadRate = ControlId::Label10;
+inline constexpr ControlId kDownloadRate = ControlId::Label9;
+inline constexpr ControlId kUploadPeak = ControlId::Label7;
+inline constexpr ControlId kDownloadPeak = ControlId::Label8;
+
 std::string_view ControlName(ControlId id);
 
 }  // namespace tidewatch::window

@@ -111,11 +111,10 @@ void FfrmMain::ShowFirstReading() {
   // The meter's first interval starts from the totals shown now, copied as text, and from the
   // moment they were read.
   SkipOnFailure([&] {
-    toolkit_.SetCaption(ControlId::Label5, toolkit_.Caption(ControlId::lblRecv));
+    toolkit_.SetCaption(kPreviousReceived, toolkit_.Caption(kReceivedTotal));
     previousReading_ = shownReading_;
   });
-  SkipOnFailure(
-      [&] { toolkit_.SetCaption(ControlId::Label6, toolkit_.Caption(ControlId::lblSent)); });
+  SkipOnFailure([&] { toolkit_.SetCaption(kPreviousSent, toolkit_.Caption(kSentTotal)); });
 }
 
 void FfrmMain::RefreshTotals() {
@@ -134,9 +133,9 @@ void FfrmMain::RefreshTotals() {
   // those of the latest read, which a refresh nested in the pass above may have made.
   // The reader holds the sums of the 32-bit counters bit for bit in signed form; a byte count is
   // never negative, so they are shown as what they count.
-  toolkit_.SetCaption(ControlId::lblRecv,
+  toolkit_.SetCaption(kReceivedTotal,
                       TotalText(static_cast<uint32_t>(objIpHelper->BytesReceived()), separators_));
-  toolkit_.SetCaption(ControlId::lblSent,
+  toolkit_.SetCaption(kSentTotal,
                       TotalText(static_cast<uint32_t>(objIpHelper->BytesSent()), separators_));
   shownReading_ = latestRead_;
   for (int pass = 0; pass < 4; ++pass) {
@@ -158,14 +157,14 @@ void FfrmMain::Timer2_Timer() {
   try {
     toolkit_.ProcessPendingEvents();
     // Sent first, then received, with no pass between: both from one refresh.
-    const std::u16string previousSentText = toolkit_.Caption(ControlId::Label6);
-    const std::u16string previousReceivedText = toolkit_.Caption(ControlId::Label5);
+    const std::u16string previousSentText = toolkit_.Caption(kPreviousSent);
+    const std::u16string previousReceivedText = toolkit_.Caption(kPreviousReceived);
     const ReadingMoment previousMoment = previousReading_;
     const uint32_t previousSent = ReadUInt32(previousSentText, separators_);
     const uint32_t previousReceived = ReadUInt32(previousReceivedText, separators_);
     toolkit_.ProcessPendingEvents();
-    const std::u16string receivedText = toolkit_.Caption(ControlId::lblRecv);
-    const std::u16string sentText = toolkit_.Caption(ControlId::lblSent);
+    const std::u16string receivedText = toolkit_.Caption(kReceivedTotal);
+    const std::u16string sentText = toolkit_.Caption(kSentTotal);
     const std::chrono::nanoseconds interval = MeasuredInterval(previousMoment, shownReading_);
     const int32_t receivedDelta =
         MeasuredDelta(previousReceivedText, receivedText, interval,
@@ -175,17 +174,17 @@ void FfrmMain::Timer2_Timer() {
                       MeterDelta(ReadDouble(sentText, separators_), previousSent));
     toolkit_.ProcessPendingEvents();
 
-    toolkit_.SetCaption(ControlId::Label10,
+    toolkit_.SetCaption(kUploadRate,
                         RateText(KilobytesPerSecond(sentDelta, interval), separators_));
     const double uploadMbps = MegabitsPerSecond(sentDelta, interval);
     if (uploadMbps > dblMaxUpload) {
       dblMaxUpload = uploadMbps;
     }
     toolkit_.ProcessPendingEvents();
-    toolkit_.SetCaption(ControlId::Label7, RateText(dblMaxUpload, separators_));
+    toolkit_.SetCaption(kUploadPeak, RateText(dblMaxUpload, separators_));
     toolkit_.ProcessPendingEvents();
 
-    toolkit_.SetCaption(ControlId::Label9,
+    toolkit_.SetCaption(kDownloadRate,
                         RateText(KilobytesPerSecond(receivedDelta, interval), separators_));
     toolkit_.ProcessPendingEvents();
     const double downloadMbps = MegabitsPerSecond(receivedDelta, interval);
@@ -193,13 +192,13 @@ void FfrmMain::Timer2_Timer() {
       dblMaxDownload = downloadMbps;
     }
     toolkit_.ProcessPendingEvents();
-    toolkit_.SetCaption(ControlId::Label8, RateText(dblMaxDownload, separators_));
+    toolkit_.SetCaption(kDownloadPeak, RateText(dblMaxDownload, separators_));
     toolkit_.ProcessPendingEvents();
 
     // Read again now, not taken from the readings above: a refresh nested since then has
     // newer totals, and the next interval starts from those and from their moment.
-    toolkit_.SetCaption(ControlId::Label5, toolkit_.Caption(ControlId::lblRecv));
-    toolkit_.SetCaption(ControlId::Label6, toolkit_.Caption(ControlId::lblSent));
+    toolkit_.SetCaption(kPreviousReceived, toolkit_.Caption(kReceivedTotal));
+    toolkit_.SetCaption(kPreviousSent, toolkit_.Caption(kSentTotal));
     previousReading_ = shownReading_;
     toolkit_.ProcessPendingEvents();
   } catch (const std::exception&) {

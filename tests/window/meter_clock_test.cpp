@@ -132,8 +132,8 @@ class ClockedMeter {
     }
     maxUp_ = std::max(maxUp_, upMbps);
     maxDown_ = std::max(maxDown_, downMbps);
-    EXPECT_EQ(w.Text(ControlId::Label10), Narrow(RateText(upKBps, kCommaPoint))) << what;
-    EXPECT_EQ(w.Text(ControlId::Label9), Narrow(RateText(downKBps, kCommaPoint))) << what;
+    EXPECT_EQ(w.Text(kUploadRate), Narrow(RateText(upKBps, kCommaPoint))) << what;
+    EXPECT_EQ(w.Text(kDownloadRate), Narrow(RateText(downKBps, kCommaPoint))) << what;
     EXPECT_EQ(w.window.MaxUpload(), maxUp_) << what;
     EXPECT_EQ(w.window.MaxDownload(), maxDown_) << what;
     start_ = shown_;
@@ -175,8 +175,8 @@ TEST(MeterClock, JitteredTimersGiveTheTrueRates) {
     at += 2000;
     meter.Tick(at + 20 + tickJitter[interval], "jittered interval " + std::to_string(interval));
   }
-  EXPECT_EQ(meter.w.Text(ControlId::Label9), "64,000.0");
-  EXPECT_EQ(meter.w.Text(ControlId::Label8), "512.0");
+  EXPECT_EQ(meter.w.Text(kDownloadRate), "64,000.0");
+  EXPECT_EQ(meter.w.Text(kDownloadPeak), "512.0");
 }
 
 TEST(MeterClock, LateTicksDivideByTheTimeTheyReallyTook) {
@@ -194,8 +194,8 @@ TEST(MeterClock, LateTicksDivideByTheTimeTheyReallyTook) {
   meter.Tick(at += 2, "4 s late");
   RunSteady(meter, at, 2, "after");
   // The peaks are the true rate, not the late interval's bytes over 2 s.
-  EXPECT_EQ(meter.w.Text(ControlId::Label7), "3.9");
-  EXPECT_EQ(meter.w.Text(ControlId::Label8), "8.1");
+  EXPECT_EQ(meter.w.Text(kUploadPeak), "3.9");
+  EXPECT_EQ(meter.w.Text(kDownloadPeak), "8.1");
 }
 
 TEST(MeterClock, AReadThatBlocksForSecondsCountsItsTime) {
@@ -208,8 +208,8 @@ TEST(MeterClock, AReadThatBlocksForSecondsCountsItsTime) {
   meter.Refresh(10'300);
   meter.Tick(10'301, "from the blocked read on");
   RunSteady(meter, 10'301, 2, "after");
-  EXPECT_EQ(meter.w.Text(ControlId::Label7), "8.0");
-  EXPECT_EQ(meter.w.Text(ControlId::Label8), "8.0");
+  EXPECT_EQ(meter.w.Text(kUploadPeak), "8.0");
+  EXPECT_EQ(meter.w.Text(kDownloadPeak), "8.0");
 }
 
 TEST(MeterClock, AStopOfMinutesShowsTheTrueRatesAfterwards) {
@@ -224,13 +224,13 @@ TEST(MeterClock, AStopOfMinutesShowsTheTrueRatesAfterwards) {
   // This interval spans the stop itself, three minutes: too long to be measured, it shows no
   // traffic, and the next one is measured again.
   meter.Tick(186'000, "second tick after the stop");
-  EXPECT_EQ(meter.w.Text(ControlId::Label10), "0.0");
-  EXPECT_EQ(meter.w.Text(ControlId::Label9), "0.0");
+  EXPECT_EQ(meter.w.Text(kUploadRate), "0.0");
+  EXPECT_EQ(meter.w.Text(kDownloadRate), "0.0");
   RunSteady(meter, 186'000, 2, "after");
-  EXPECT_EQ(meter.w.Text(ControlId::Label10), "485.0");
-  EXPECT_EQ(meter.w.Text(ControlId::Label9), "1,010.0");
-  EXPECT_EQ(meter.w.Text(ControlId::Label7), "3.9");
-  EXPECT_EQ(meter.w.Text(ControlId::Label8), "8.1");
+  EXPECT_EQ(meter.w.Text(kUploadRate), "485.0");
+  EXPECT_EQ(meter.w.Text(kDownloadRate), "1,010.0");
+  EXPECT_EQ(meter.w.Text(kUploadPeak), "3.9");
+  EXPECT_EQ(meter.w.Text(kDownloadPeak), "8.1");
 }
 
 TEST(MeterClock, AStopLongerThanFourPeriodsIsNotMeasured) {
@@ -255,9 +255,9 @@ TEST(MeterClock, AStopLongerThanFourPeriodsIsNotMeasured) {
     // Stopped from 4 s on: the first refresh and tick after it come at its end.
     meter.Refresh(4'000 + c.stopMs);
     meter.Tick(4'000 + c.stopMs + 1, "across the stop");
-    EXPECT_EQ(meter.w.Text(ControlId::Label10), c.uploadRate);
+    EXPECT_EQ(meter.w.Text(kUploadRate), c.uploadRate);
     RunSteady(meter, 4'000 + c.stopMs + 1, 1, "after the stop");
-    EXPECT_EQ(meter.w.Text(ControlId::Label10),
+    EXPECT_EQ(meter.w.Text(kUploadRate),
               Narrow(RateText(static_cast<double>(c.upBytesPerSecond) / 1000, kCommaPoint)));
   }
 }
@@ -271,12 +271,12 @@ TEST(MeterClock, ANestedTickWithNoNewReadingShowsNoTraffic) {
   // The outer tick finds the reading the nested tick has just copied: no traffic, and the
   // next interval spans from that reading to the next one.
   meter.TickWithNestedTick(6'001, "two ticks at once");
-  EXPECT_EQ(meter.w.Text(ControlId::Label10), "0.0");
+  EXPECT_EQ(meter.w.Text(kUploadRate), "0.0");
   meter.Refresh(6'500);
   meter.Refresh(7'000);
   meter.Tick(7'001, "the tick after");
-  EXPECT_EQ(meter.w.Text(ControlId::Label10), "2,000.0");
-  EXPECT_EQ(meter.w.Text(ControlId::Label7), "16.0");
+  EXPECT_EQ(meter.w.Text(kUploadRate), "2,000.0");
+  EXPECT_EQ(meter.w.Text(kUploadPeak), "16.0");
 }
 
 }  // namespace

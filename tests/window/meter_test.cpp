@@ -26,10 +26,10 @@ struct Totals {
 };
 
 void ShowTotals(FakeToolkit& fake, const Totals& totals) {
-  fake.SetCaption(ControlId::Label6, totals.previousSent);
-  fake.SetCaption(ControlId::lblSent, totals.sent);
-  fake.SetCaption(ControlId::Label5, totals.previousReceived);
-  fake.SetCaption(ControlId::lblRecv, totals.received);
+  fake.SetCaption(kPreviousSent, totals.previousSent);
+  fake.SetCaption(kSentTotal, totals.sent);
+  fake.SetCaption(kPreviousReceived, totals.previousReceived);
+  fake.SetCaption(kReceivedTotal, totals.received);
 }
 
 TEST(Meter, StepsAndPassesInOrder) {
@@ -163,13 +163,13 @@ TEST(Meter, FirstTickRatesAndPeaks) {
     WindowHarness w(c.separators);
     ShowTotals(w.toolkit, c.totals);
     w.window.Timer2_Timer();
-    EXPECT_EQ(w.Text(ControlId::Label10), c.uploadRate) << c.what;
-    EXPECT_EQ(w.Text(ControlId::Label7), c.uploadPeak) << c.what;
-    EXPECT_EQ(w.Text(ControlId::Label9), c.downloadRate) << c.what;
-    EXPECT_EQ(w.Text(ControlId::Label8), c.downloadPeak) << c.what;
+    EXPECT_EQ(w.Text(kUploadRate), c.uploadRate) << c.what;
+    EXPECT_EQ(w.Text(kUploadPeak), c.uploadPeak) << c.what;
+    EXPECT_EQ(w.Text(kDownloadRate), c.downloadRate) << c.what;
+    EXPECT_EQ(w.Text(kDownloadPeak), c.downloadPeak) << c.what;
     // The next interval starts from the totals as shown, copied as text.
-    EXPECT_EQ(w.toolkit.Caption(ControlId::Label6), c.totals.sent) << c.what;
-    EXPECT_EQ(w.toolkit.Caption(ControlId::Label5), c.totals.received) << c.what;
+    EXPECT_EQ(w.toolkit.Caption(kPreviousSent), c.totals.sent) << c.what;
+    EXPECT_EQ(w.toolkit.Caption(kPreviousReceived), c.totals.received) << c.what;
   }
 }
 
@@ -181,20 +181,20 @@ TEST(Meter, PeaksOnlyGrow) {
   EXPECT_EQ(w.window.MaxDownload(), 8);
 
   // Less traffic up, a drop down: both rates show, both peaks stay.
-  w.toolkit.SetCaption(ControlId::lblSent, u"5,000,000");
-  w.toolkit.SetCaption(ControlId::lblRecv, u"1,000,000");
+  w.toolkit.SetCaption(kSentTotal, u"5,000,000");
+  w.toolkit.SetCaption(kReceivedTotal, u"1,000,000");
   w.window.Timer2_Timer();
-  EXPECT_EQ(w.Text(ControlId::Label10), "500.0");
-  EXPECT_EQ(w.Text(ControlId::Label7), "12.0");
-  EXPECT_EQ(w.Text(ControlId::Label9), "-500.0");
-  EXPECT_EQ(w.Text(ControlId::Label8), "8.0");
+  EXPECT_EQ(w.Text(kUploadRate), "500.0");
+  EXPECT_EQ(w.Text(kUploadPeak), "12.0");
+  EXPECT_EQ(w.Text(kDownloadRate), "-500.0");
+  EXPECT_EQ(w.Text(kDownloadPeak), "8.0");
   EXPECT_EQ(w.window.MaxUpload(), 12);
   EXPECT_EQ(w.window.MaxDownload(), 8);
 
   // More traffic than ever: the peak follows.
-  w.toolkit.SetCaption(ControlId::lblSent, u"10,000,000");
+  w.toolkit.SetCaption(kSentTotal, u"10,000,000");
   w.window.Timer2_Timer();
-  EXPECT_EQ(w.Text(ControlId::Label7), "20.0");
+  EXPECT_EQ(w.Text(kUploadPeak), "20.0");
 }
 
 TEST(Meter, FailedTickIsDroppedAndTheNextOneWorks) {
@@ -203,13 +203,13 @@ TEST(Meter, FailedTickIsDroppedAndTheNextOneWorks) {
   const size_t start = w.toolkit.log.size();
   w.window.Timer2_Timer();
   EXPECT_THAT(w.toolkit.LogSince(start), ElementsAre("pass 1"));
-  EXPECT_EQ(w.Text(ControlId::Label10), "0,0");
-  EXPECT_EQ(w.Text(ControlId::Label6), "Sent:");
+  EXPECT_EQ(w.Text(kUploadRate), "0,0");
+  EXPECT_EQ(w.Text(kPreviousSent), "Sent:");
 
-  w.toolkit.SetCaption(ControlId::Label6, u"1,000");
+  w.toolkit.SetCaption(kPreviousSent, u"1,000");
   w.window.Timer2_Timer();
-  EXPECT_EQ(w.Text(ControlId::Label10), "1.0");
-  EXPECT_EQ(w.Text(ControlId::Label9), "0.5");
+  EXPECT_EQ(w.Text(kUploadRate), "1.0");
+  EXPECT_EQ(w.Text(kDownloadRate), "0.5");
 }
 
 // One failed read of the table between good ones, through the real reader and refresh: the
@@ -231,18 +231,18 @@ TEST(Meter, AFailedReadRaisesNoFalsePeak) {
   };
 
   meterInterval(1'000'020'000, 2'000'040'000, false);
-  EXPECT_EQ(w.Text(ControlId::Label9), "10.0");
-  EXPECT_EQ(w.Text(ControlId::Label10), "20.0");
+  EXPECT_EQ(w.Text(kDownloadRate), "10.0");
+  EXPECT_EQ(w.Text(kUploadRate), "20.0");
   meterInterval(1'000'040'000, 2'000'080'000, true);
-  EXPECT_EQ(w.Text(ControlId::lblRecv), "");
-  EXPECT_EQ(w.Text(ControlId::Label9), "0.0");
+  EXPECT_EQ(w.Text(kReceivedTotal), "");
+  EXPECT_EQ(w.Text(kDownloadRate), "0.0");
   meterInterval(1'000'060'000, 2'000'120'000, false);
-  EXPECT_EQ(w.Text(ControlId::Label10), "0.0");
+  EXPECT_EQ(w.Text(kUploadRate), "0.0");
   meterInterval(1'000'080'000, 2'000'160'000, false);
-  EXPECT_EQ(w.Text(ControlId::Label9), "10.0");
-  EXPECT_EQ(w.Text(ControlId::Label10), "20.0");
-  EXPECT_EQ(w.Text(ControlId::Label8), "0.1");
-  EXPECT_EQ(w.Text(ControlId::Label7), "0.2");
+  EXPECT_EQ(w.Text(kDownloadRate), "10.0");
+  EXPECT_EQ(w.Text(kUploadRate), "20.0");
+  EXPECT_EQ(w.Text(kDownloadPeak), "0.1");
+  EXPECT_EQ(w.Text(kUploadPeak), "0.2");
 }
 
 // Start-up seeds Label5/Label6 with 1,000,000 sent; the next read shows 4,000,000.
@@ -265,18 +265,18 @@ class MeterWithRefresh : public ::testing::Test {
 
 TEST_F(MeterWithRefresh, RefreshBeforeStep7CountsInTheDeltas) {
   TickWithRefreshInPass(kPassOfStep4);
-  EXPECT_EQ(w.Text(ControlId::Label10), "1,500.0");
-  EXPECT_EQ(w.Text(ControlId::Label7), "12.0");
-  EXPECT_EQ(w.Text(ControlId::Label6), "4,000,000");
+  EXPECT_EQ(w.Text(kUploadRate), "1,500.0");
+  EXPECT_EQ(w.Text(kUploadPeak), "12.0");
+  EXPECT_EQ(w.Text(kPreviousSent), "4,000,000");
 }
 
 TEST_F(MeterWithRefresh, RefreshFromStep7OnIsCopiedButCountedInNoInterval) {
   TickWithRefreshInPass(kPassOfStep7);
-  EXPECT_EQ(w.Text(ControlId::Label10), "0.0");
-  EXPECT_EQ(w.Text(ControlId::Label6), "4,000,000");
+  EXPECT_EQ(w.Text(kUploadRate), "0.0");
+  EXPECT_EQ(w.Text(kPreviousSent), "4,000,000");
 
   w.window.Timer2_Timer();
-  EXPECT_EQ(w.Text(ControlId::Label10), "0.0");
+  EXPECT_EQ(w.Text(kUploadRate), "0.0");
   EXPECT_EQ(w.window.MaxUpload(), 0);
 }
 
@@ -292,16 +292,16 @@ TEST_F(MeterWithRefresh, ExitInsideANestedRefreshStopsEveryHandler) {
               ElementsAre("pass " + std::to_string(timer2Start + 1),
                           "pass " + std::to_string(timer2Start + 2), "timer1",
                           "pass " + std::to_string(timer2Start + 3), "end"));
-  EXPECT_EQ(w.Text(ControlId::Label10), "0,0");
-  EXPECT_EQ(w.Text(ControlId::Label6), "1,000,000");
+  EXPECT_EQ(w.Text(kUploadRate), "0,0");
+  EXPECT_EQ(w.Text(kPreviousSent), "1,000,000");
 }
 
 TEST_F(MeterWithRefresh, ExitInALaterPassLeavesTheStepsBeforeIt) {
   w.toolkit.PostBeforePass(w.toolkit.passes + kPassOfStep10, w.ExitClick());
   EXPECT_THROW(w.window.Timer2_Timer(), ProgramEnded);
   EXPECT_EQ(w.toolkit.log.back(), "end");
-  EXPECT_EQ(w.Text(ControlId::Label10), "0.0");
-  EXPECT_EQ(w.Text(ControlId::Label7), "0,0");
+  EXPECT_EQ(w.Text(kUploadRate), "0.0");
+  EXPECT_EQ(w.Text(kUploadPeak), "0,0");
 }
 
 }  // namespace
