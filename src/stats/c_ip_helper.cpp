@@ -7,6 +7,7 @@
 
 #include "stats/code_page.h"
 #include "stats/not_supported.h"
+#include "stats/skip_on_failure.h"
 
 namespace tidewatch::stats {
 
@@ -18,15 +19,7 @@ constexpr double kOleDateMax = 2958465.99999;
 constexpr size_t kMaxAddressBytes = 8;
 
 // Each step of a read stands alone: one that fails leaves its value as it was and the read goes
-// on with the next. Only failures are caught: the end of the program, which the toolkit may
-// signal with an exception of another kind, passes through.
-template <typename Step>
-void Guarded(Step&& step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
-}
+// on with the next (SkipOnFailure).
 
 int32_t Signed(uint32_t value) {
   return static_cast<int32_t>(value);
@@ -104,7 +97,7 @@ void CIpHelper::FillInterfaces() {
   clock_.reset();
 
   SnapshotResult result = SnapshotResult::kFailed;
-  Guarded([&] {
+  SkipOnFailure([&] {
     if (source_) {
       result = source_->Snapshot(*this);
     }
@@ -124,12 +117,12 @@ void CIpHelper::FillInterfaces() {
 
 void CIpHelper::BeginRows(const std::optional<TableClock>& clock, size_t count) {
   clock_ = clock;
-  Guarded([&] { current_->Reserve(count); });
+  SkipOnFailure([&] { current_->Reserve(count); });
 }
 
 void CIpHelper::Row(const IfRow& row) {
   std::shared_ptr<CInterface> record;
-  Guarded([&] { record = std::make_shared<CInterface>(); });
+  SkipOnFailure([&] { record = std::make_shared<CInterface>(); });
   if (record) {
     FillRecord(row, *record);
   }
@@ -137,14 +130,14 @@ void CIpHelper::Row(const IfRow& row) {
   bytesReceived_ = AddWrapping(bytesReceived_, row.dwInOctets);
   bytesSent_ = AddWrapping(bytesSent_, row.dwOutOctets);
   if (record) {
-    Guarded([&] { current_->Add(record); });
+    SkipOnFailure([&] { current_->Add(record); });
   }
 }
 
 void CIpHelper::FillRecord(const IfRow& row, CInterface& record) const {
-  Guarded([&] { record.SetInterfaceDescription(Description(row)); });
+  SkipOnFailure([&] { record.SetInterfaceDescription(Description(row)); });
   if (Signed(row.dwPhysAddrLen) > 0) {
-    Guarded([&] { record.SetAdapterAddress(AdapterAddress(row)); });
+    SkipOnFailure([&] { record.SetAdapterAddress(AdapterAddress(row)); });
   }
   record.SetAdminStatus(Signed(row.dwAdminStatus));
   record.SetInterfaceIndex(Signed(row.dwIndex));
@@ -165,7 +158,8 @@ void CIpHelper::FillRecord(const IfRow& row, CInterface& record) const {
   record.SetUnicastPacketsSent(Signed(row.dwOutUcastPkts));
   record.SetSpeed(Signed(row.dwSpeed));
   record.SetInterfaceType(Signed(row.dwType));
-  Guarded([&] { record.SetInterfaceName(std::u16string(row.wszName.data(), row.wszName.size())); });
+  SkipOnFailure(
+      [&] { record.SetInterfaceName(std::u16string(row.wszName.data(), row.wszName.size())); });
 }
 
 double CIpHelper::LastChange(const IfRow& row) const {
@@ -190,7 +184,7 @@ void CIpHelper::ShowNotSupportedOnce() {
     return;
   }
   notSupportedShowing_ = true;
-  Guarded([&] { notifier_->ShowNotSupported(); });
+  SkipOnFailure([&] { notifier_->ShowNotSupported(); });
   notSupportedShowing_ = false;
 }
 

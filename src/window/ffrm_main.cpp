@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "stats/skip_on_failure.h"
 #include "window/drag_step.h"
+#include "window/form_events.h"
 #include "window/load_error.h"
 #include "window/meter_delta.h"
 #include "window/type_names.h"
@@ -16,16 +18,6 @@ namespace tidewatch::window {
 namespace {
 
 constexpr std::u16string_view kTitlePrefix = u"Tidewatch: ";
-
-// Runs one step of start-up that may fail without a word: the failure abandons the step and
-// start-up goes on. Only std::exception is dropped; the end of the program passes through.
-template <typename Step>
-void SkipOnFailure(Step&& step) {
-  try {
-    std::forward<Step>(step)();
-  } catch (const std::exception&) {
-  }
-}
 
 }  // namespace
 

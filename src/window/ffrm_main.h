@@ -13,15 +13,6 @@
 
 namespace tidewatch::window {
 
-// Mouse button sets of a mouse event.
-inline constexpr int kLeftButton = 1;
-inline constexpr int kRightButton = 2;
-inline constexpr int kMiddleButton = 4;
-// Key sets of a mouse event.
-inline constexpr int kShiftKey = 1;
-inline constexpr int kCtrlKey = 2;
-inline constexpr int kAltKey = 4;
-
 class FfrmMain {
  public:
   // Creates the window's one reader; may throw, which start-up reports in its error box.

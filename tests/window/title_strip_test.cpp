@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "window/drag_step.h"
+#include "window/form_events.h"
 #include "window_harness.h"
 
 namespace tidewatch::window::testing {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "window/form_events.h"
 #include "window/layout.h"
 
 namespace tidewatch::window::qt {
@@ -90,8 +91,6 @@ class DesignLabel : public QLabel {
   mutable std::optional<QFont> fitted_;
   mutable double scale_ = 1;
 };
-
-enum class MouseAction { kDown, kMove, kUp };
 
 // Button sets (left 1, right 2, middle 4) and key sets (Shift 1, Ctrl 2, Alt 4) of a mouse event.
 int ButtonSet(Qt::MouseButtons buttons);

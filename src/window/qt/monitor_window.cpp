@@ -127,19 +127,6 @@ void MonitorWindow::GiveTextsTheirRooms() {
   }
 }
 
-template <typename Handler>
-void MonitorWindow::Dispatch(Handler handler) {
-  if (form_ == nullptr) {
-    return;
-  }
-  // A handler's failure abandons that one event; the window lives on and the next tick or
-  // click runs as usual. Exceptions must not unwind through Qt's event loop.
-  try {
-    handler(*form_);
-  } catch (const std::exception&) {
-  }
-}
-
 void MonitorWindow::Connect(FfrmMain& form) {
   form_ = &form;
   // Qt does not deliver a timer's timeout inside its own slot either; the rule is held here
@@ -155,19 +142,7 @@ void MonitorWindow::Connect(FfrmMain& form) {
   connect(exitGlyph_, &QAbstractButton::clicked, this,
           [this] { Dispatch([](FfrmMain& f) { f.Image2_Click(); }); });
   title_->SetMouseHandler([this](MouseAction action, int button, int shift, float x, float y) {
-    Dispatch([=](FfrmMain& f) {
-      switch (action) {
-        case MouseAction::kDown:
-          f.lblType_MouseDown(button, shift, x, y);
-          break;
-        case MouseAction::kMove:
-          f.lblType_MouseMove(button, shift, x, y);
-          break;
-        case MouseAction::kUp:
-          f.lblType_MouseUp(button, shift, x, y);
-          break;
-      }
-    });
+    DispatchTitleMouse(form_, action, button, shift, x, y);
   });
 }
 

@@ -44,7 +44,9 @@ class MonitorWindow : public QWidget {
   // Each right-aligned live label's text keeps off the texts of the labels beside it.
   void GiveTextsTheirRooms();
   template <typename Handler>
-  void Dispatch(Handler handler);
+  void Dispatch(Handler&& handler) {
+    window::Dispatch(form_, std::forward<Handler>(handler));
+  }
 
   QWidget* client_;
   std::array<QWidget*, kControlCount> widgets_{};

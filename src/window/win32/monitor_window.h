@@ -13,6 +13,7 @@
 
 #include "window/controls.h"
 #include "window/ffrm_main.h"
+#include "window/form_events.h"
 #include "window/pixel_layout.h"
 #include "window/timer_ticks.h"
 #include "window/win32/artwork.h"
@@ -58,8 +59,6 @@ class MonitorWindow {
   static std::optional<ControlId> FromChildId(int childId);
 
  private:
-  enum class MouseAction { kDown, kMove, kUp };
-
   static LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK StripProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK GlyphProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -111,7 +110,9 @@ class MonitorWindow {
   void SetTaskbarEntry(bool entry);
 
   template <typename Handler>
-  void Dispatch(Handler handler);
+  void Dispatch(Handler&& handler) {
+    window::Dispatch(form_, std::forward<Handler>(handler));
+  }
 
   HINSTANCE instance_;
   HWND window_ = nullptr;

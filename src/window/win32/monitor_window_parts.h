@@ -1,10 +1,9 @@
-// What the files of the monitor window share: the message that settles the task-bar entry,
-// a label's window text, and the one way an event reaches the form.
+// What the files of the monitor window share: the message that settles the task-bar entry and
+// a label's window text.
 #pragma once
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
 
 #include "window/pixel_layout.h"
@@ -26,19 +25,6 @@ inline std::u16string WindowText(HWND hwnd) {
   const int copied = GetWindowTextW(hwnd, text.data(), length + 1);
   text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
   return FromWide(text);
-}
-
-template <typename Handler>
-void MonitorWindow::Dispatch(Handler handler) {
-  if (form_ == nullptr) {
-    return;
-  }
-  // A handler's failure abandons that one event; the window lives on and the next tick or
-  // click runs as usual.
-  try {
-    handler(*form_);
-  } catch (const std::exception&) {
-  }
 }
 
 }  // namespace tidewatch::window::win32

@@ -87,19 +87,9 @@ void MonitorWindow::OnTitleMouse(MouseAction action, int button, WPARAM keys, LP
   const float x = PixelsToTwips(GET_X_LPARAM(position), dpi_);
   const float y = PixelsToTwips(GET_Y_LPARAM(position), dpi_);
   const int shift = ShiftSetOf(keys);
-  switch (action) {
-    case MouseAction::kDown:
-      Dispatch([=](FfrmMain& form) { form.lblType_MouseDown(button, shift, x, y); });
-      break;
-    case MouseAction::kMove:
-      Dispatch([=](FfrmMain& form) { form.lblType_MouseMove(button, shift, x, y); });
-      break;
-    case MouseAction::kUp:
-      Dispatch([=](FfrmMain& form) { form.lblType_MouseUp(button, shift, x, y); });
-      if (ButtonSetOf(keys) == 0 && GetCapture() == label) {
-        ReleaseCapture();
-      }
-      break;
+  DispatchTitleMouse(form_, action, button, shift, x, y);
+  if (action == MouseAction::kUp && ButtonSetOf(keys) == 0 && GetCapture() == label) {
+    ReleaseCapture();
   }
 }
 
