@@ -67,6 +67,15 @@ inline void AppendDone(Bytes& out, uint32_t sequence, uint32_t portId, int statu
   AppendMessage(out, NLMSG_DONE, NLM_F_MULTI, sequence, portId, BytesOf(status));
 }
 
+// The kernel's answer to a request it refuses: NLMSG_ERROR with the negated errno.
+inline Bytes ErrorReply(int error, uint32_t sequence, uint32_t portId) {
+  nlmsgerr reply{};
+  reply.error = -error;
+  Bytes out;
+  AppendMessage(out, NLMSG_ERROR, 0, sequence, portId, BytesOf(reply));
+  return out;
+}
+
 // A link as a test describes it; every field becomes one attribute.
 struct TestLink {
   int32_t index = 1;

@@ -170,14 +170,7 @@ const BrokenReply kBrokenReplies[] = {
      }},
     {"wrong sequence number", [] { return WithDone(GoodLink(kSeq + 1)); }},
     {"wrong port id", [] { return WithDone(GoodLink(kSeq, kPort + 1)); }},
-    {"NLMSG_ERROR reply",
-     [] {
-       nlmsgerr error{};
-       error.error = -EBUSY;
-       Bytes b;
-       AppendMessage(b, NLMSG_ERROR, 0, kSeq, kPort, BytesOf(error));
-       return b;
-     }},
+    {"NLMSG_ERROR reply", [] { return ErrorReply(EBUSY, kSeq, kPort); }},
     {"NLMSG_ERROR after a link",
      [] {
        Bytes b = GoodLink();

@@ -107,13 +107,8 @@ const Fault kFaults[] = {
      SnapshotResult::kFailed, "malformed reply"},
     {"NLMSG_ERROR reply",
      [](ScriptedKernel& k) {
-       k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-         nlmsgerr error{};
-         error.error = -ENOMEM;
-         Bytes b;
-         AppendMessage(b, NLMSG_ERROR, 0, seq, port, BytesOf(error));
-         return b;
-       }));
+       k.script.push_back(
+           Datagram([](uint32_t seq, uint32_t port) { return ErrorReply(ENOMEM, seq, port); }));
      },
      SnapshotResult::kFailed, "error reply: ENOMEM"},
     {"reply to another sequence number",
@@ -189,13 +184,8 @@ const Fault kFaults[] = {
     {"the statistics dump refused for want of memory",
      [](ScriptedKernel& k) {
        k.script.push_back(AllLinks());
-       k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-         nlmsgerr error{};
-         error.error = -ENOMEM;
-         Bytes b;
-         AppendMessage(b, NLMSG_ERROR, 0, seq, port, BytesOf(error));
-         return b;
-       }));
+       k.script.push_back(
+           Datagram([](uint32_t seq, uint32_t port) { return ErrorReply(ENOMEM, seq, port); }));
      },
      SnapshotResult::kFailed, "error reply: ENOMEM"},
     {"request sent only in part", [](ScriptedKernel& k) { k.sendShort = true; },

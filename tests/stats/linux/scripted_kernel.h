@@ -160,9 +160,9 @@ class ScriptedKernel final : public SystemCalls {
     if (std::any_of(queue.begin(), queue.end(), [](const QueuedReply& r) { return r.ofDump; })) {
       ++busyReplies;
       const auto behind = queue.begin() + 1;  // the old dump's first datagram is waiting
-      queue.insert(behind, QueuedReply{ErrorReply(EBUSY, header.nlmsg_seq, PortOf(fd)), false});
+      queue.insert(behind, QueuedReply{Refusal(EBUSY, header.nlmsg_seq, PortOf(fd)), false});
     } else if (header.nlmsg_type == RTM_GETSTATS && !hasStatsDump) {
-      queue.push_back(QueuedReply{ErrorReply(EOPNOTSUPP, header.nlmsg_seq, PortOf(fd)), false});
+      queue.push_back(QueuedReply{Refusal(EOPNOTSUPP, header.nlmsg_seq, PortOf(fd)), false});
     } else if (script.empty()) {
       QueueTableDump(queue, header.nlmsg_type, mask, header.nlmsg_seq, PortOf(fd));
     }
@@ -273,14 +273,9 @@ class ScriptedKernel final : public SystemCalls {
     bool ofDump;  // a datagram of a dump, which is in flight until its last one is read
   };
 
-  static ReceiveStep ErrorReply(int error, uint32_t sequence, uint32_t port) {
-    return Datagram([error, sequence, port](uint32_t, uint32_t) {
-      nlmsgerr reply{};
-      reply.error = -error;
-      Bytes b;
-      AppendMessage(b, NLMSG_ERROR, 0, sequence, port, BytesOf(reply));
-      return b;
-    });
+  static ReceiveStep Refusal(int error, uint32_t sequence, uint32_t port) {
+    return Datagram(
+        [error, sequence, port](uint32_t, uint32_t) { return ErrorReply(error, sequence, port); });
   }
 
   static uint32_t ExtMaskOf(const void* data, size_t size) {
