@@ -35,6 +35,24 @@ void SetDumpHeader(Request& request, uint16_t type) {
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
 }
 
+LinkDumpRequest MakeLinkDumpRequest(bool withCounters) {
+  LinkDumpRequest request{};
+  SetDumpHeader(request, RTM_GETLINK);
+  request.info.ifi_family = AF_UNSPEC;
+  request.maskHeader.rta_len = RTA_LENGTH(sizeof request.mask);
+  request.maskHeader.rta_type = IFLA_EXT_MASK;
+  request.mask = withCounters ? 0 : RTEXT_FILTER_SKIP_STATS;
+  return request;
+}
+
+StatsDumpRequest MakeStatsDumpRequest() {
+  StatsDumpRequest request{};
+  SetDumpHeader(request, RTM_GETSTATS);
+  request.stats.family = AF_UNSPEC;
+  request.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+  return request;
+}
+
 template <typename Request>
 std::span<uint8_t> BytesOf(Request& request) {
   return std::span<uint8_t>(reinterpret_cast<uint8_t*>(&request), sizeof request);
@@ -142,17 +160,8 @@ NetlinkTableSource::Attempt NetlinkTableSource::RunDump(Dump what) {
   if (const OpenResult opened = requests_.Open(failure_); opened != OpenResult::kOpen) {
     return Attempt::kFailed;
   }
-  LinkDumpRequest linkRequest{};
-  SetDumpHeader(linkRequest, RTM_GETLINK);
-  linkRequest.info.ifi_family = AF_UNSPEC;
-  linkRequest.maskHeader.rta_len = RTA_LENGTH(sizeof linkRequest.mask);
-  linkRequest.maskHeader.rta_type = IFLA_EXT_MASK;
-  linkRequest.mask = what == Dump::kLinks ? RTEXT_FILTER_SKIP_STATS : 0;
-  StatsDumpRequest statsRequest{};
-  SetDumpHeader(statsRequest, RTM_GETSTATS);
-  statsRequest.stats.family = AF_UNSPEC;
-  statsRequest.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
-
+  LinkDumpRequest linkRequest = MakeLinkDumpRequest(what == Dump::kLinksWithCounters);
+  StatsDumpRequest statsRequest = MakeStatsDumpRequest();
   if (what != Dump::kCounters) {
     links_.clear();
   }

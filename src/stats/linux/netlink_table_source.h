@@ -63,7 +63,7 @@ class NetlinkTableSource final : public IfTableSource {
   Attempt Resync();
   // Sends the request for `what` and takes its reply into links_ or counters_ (or both).
   Attempt RunDump(Dump what);
-  // Whether the cached links and counters_ describe the same links.
+  // kConsistent when counters_ name exactly the cached links; otherwise the cache is in doubt.
   Attempt CheckMatch();
   // Applies every notification waiting; returns whether the cache changed. Any doubt closes
   // the notification socket, which makes the next attempt fill the cache afresh.
