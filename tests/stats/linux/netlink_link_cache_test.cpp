@@ -132,6 +132,8 @@ TEST(NetlinkTableSource, AKernelWithoutTheStatisticsDumpIsReadFromFullLinkDumps)
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, kernel.links);
     EXPECT_EQ(source.LastFailure(), "");
+    // Nothing listens for notifications that no read will apply: their queue would only fill.
+    EXPECT_FALSE(kernel.notifications_open());
 
     // Traffic, and changes that need no notification now: each read dumps every link.
     kernel.links[1].stats64.rx_bytes += 5000;
@@ -154,7 +156,6 @@ TEST(NetlinkTableSource, AKernelWithoutTheStatisticsDumpIsReadFromFullLinkDumps)
                                                       RTM_GETLINK, RTM_GETLINK, RTM_GETLINK}));
     EXPECT_EQ(kernel.linkDumpMasks[0], static_cast<uint32_t>(RTEXT_FILTER_SKIP_STATS));
     EXPECT_EQ(kernel.linkDumpMasks.back(), 0u);
-    EXPECT_FALSE(kernel.notifications_open());
   }
 }
 
