@@ -6,6 +6,7 @@
 // read outside the input, no crash, no partial table.
 #include <linux/netlink.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The parsers alone, datagram by datagram, and every link they accept made into a row.
   std::vector<LinkAttributes> links;
   std::vector<LinkCounters> counters;
+  // As a full link dump, whose links carry their counters.
+  std::vector<LinkAttributes> fullLinks;
+  std::vector<LinkCounters> fullCounters;
   ReadFailure failure;
   for (std::span<const uint8_t> datagram : datagrams) {
     if (!datagram.empty()) {
@@ -141,13 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           return ParseLinkMessage(body, notified);
         },
         failure);
-    if (ParseLinkDatagram(datagram, ReplyTo{1, kPort}, links, failure) != DatagramResult::kMore) {
+    ParseLinkDatagram(datagram, ReplyTo{1, kPort}, fullLinks, &fullCounters, failure);
+    if (ParseLinkDatagram(datagram, ReplyTo{1, kPort}, links, nullptr, failure) !=
+        DatagramResult::kMore) {
       break;
     }
   }
   IfRow row;
   for (const LinkAttributes& link : links) {
     FillRow(link, counters.empty() ? LinkCounters{} : counters.front(), LinkFacts{}, row);
+  }
+  for (size_t i = 0; i < std::min(fullLinks.size(), fullCounters.size()); ++i) {
+    FillRow(fullLinks[i], fullCounters[i], LinkFacts{}, row);
   }
 
   // The whole source: three snapshots over the same replies (each meets what the one before

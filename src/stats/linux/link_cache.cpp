@@ -12,7 +12,11 @@ bool LinkCache::Update(const LinkAttributes& link) {
   return true;
 }
 
-void LinkCache::FinishRefill() {
+void LinkCache::Refill(std::span<const LinkAttributes> links) {
+  ++refill_;
+  for (const LinkAttributes& link : links) {
+    Update(link);
+  }
   std::erase_if(entries_, [this](const auto& item) { return item.second.refill != refill_; });
 }
 

@@ -15,15 +15,15 @@ class LinkCache {
  public:
   // Takes the new attributes of one link; returns whether anything changed.
   bool Update(const LinkAttributes& link);
-  // Brackets a refill from a link dump: links not updated in between are dropped at its end.
-  // The entries of links that stay are reused, so a refill allocates only for new links.
-  void StartRefill() { ++refill_; }
-  void FinishRefill();
+  // Makes the cache hold exactly `links`, the links of a complete link dump. The entries of
+  // links that stay are reused, so a refill allocates only for new links.
+  void Refill(std::span<const LinkAttributes> links);
   // Returns whether the link was known.
   bool Remove(uint32_t index);
   void Clear() { entries_.clear(); }
 
-  // Whether `rows` holds exactly one row for every cached link and none for any other.
+  // Whether `rows` holds exactly one row for every cached link and none for any other: a row
+  // for an unknown link, a link without a row or a link with two rows is no match.
   bool Matches(std::span<const LinkCounters> rows);
   const LinkAttributes* Find(uint32_t index) const;
   size_t size() const { return entries_.size(); }
@@ -32,7 +32,7 @@ class LinkCache {
   struct Entry {
     LinkAttributes attributes;
     uint64_t matchedRound = 0;  // the last Matches() that found this link's row
-    uint64_t refill = 0;        // the last refill or update that described this link
+    uint64_t refill = 0;        // the last refill that described this link
   };
   std::unordered_map<uint32_t, Entry> entries_;
   uint64_t round_ = 0;

@@ -116,11 +116,13 @@ bool ParseLinkMessage(std::span<const uint8_t> body, LinkAttributes& link) {
 }
 
 DatagramResult ParseLinkDatagram(std::span<const uint8_t> datagram, const ReplyTo& replyTo,
-                                 std::vector<LinkAttributes>& links, ReadFailure& failure) {
+                                 std::vector<LinkAttributes>& links,
+                                 std::vector<LinkCounters>* counters, ReadFailure& failure) {
   return ForEachMessage(
       datagram, &replyTo,
-      [&links](uint16_t type, std::span<const uint8_t> body) {
-        return type == RTM_NEWLINK && ParseLinkMessage(body, links.emplace_back());
+      [&](uint16_t type, std::span<const uint8_t> body) {
+        return type == RTM_NEWLINK && ParseLinkMessage(body, links.emplace_back()) &&
+               (counters == nullptr || ParseLinkMessageCounters(body, counters->emplace_back()));
       },
       failure);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stats/linux/netlink_datagram.h"
+#include "stats/linux/stats_reply_parser.h"
 
 namespace tidewatch::stats::netlink {
 
@@ -51,9 +52,11 @@ bool ParseLinkMessage(std::span<const uint8_t> body, LinkAttributes& link);
 int LinkMessageFamily(std::span<const uint8_t> body);
 
 // Parses one datagram of the reply to a link dump. Appends a LinkAttributes per RTM_NEWLINK
-// message to `links`. On anything but kMore and kDone, `links` may hold a part of the table,
-// which the caller must discard.
+// message to `links` and, given `counters` (for a dump that includes them), the link's
+// counters to those; a link without counters is then malformed. On anything but kMore and
+// kDone, both may hold a part of the table, which the caller must discard.
 DatagramResult ParseLinkDatagram(std::span<const uint8_t> datagram, const ReplyTo& replyTo,
-                                 std::vector<LinkAttributes>& links, ReadFailure& failure);
+                                 std::vector<LinkAttributes>& links,
+                                 std::vector<LinkCounters>* counters, ReadFailure& failure);
 
 }  // namespace tidewatch::stats::netlink

@@ -3,6 +3,8 @@
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>
 
+#include <cerrno>
+
 #include "stats/linux/link_row.h"
 
 namespace tidewatch::stats {
@@ -11,8 +13,9 @@ namespace netlink {
 
 namespace {
 
-// A link dump without counters: the kernel then skips gathering them (and the per-device IPv6
-// statistics), the larger part of a full dump's cost.
+// A link dump, without counters on request: the kernel then skips gathering them (and the
+// per-device IPv6 statistics), the larger part of a full dump's cost. Kernels that do not
+// know the flag send them anyway.
 struct LinkDumpRequest {
   nlmsghdr header;
   ifinfomsg info;
@@ -24,6 +27,31 @@ struct StatsDumpRequest {
   nlmsghdr header;
   if_stats_msg stats;
 };
+
+template <typename Request>
+void SetDumpHeader(Request& request, uint16_t type) {
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = type;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+}
+
+LinkDumpRequest MakeLinkDumpRequest(bool withCounters) {
+  LinkDumpRequest request{};
+  SetDumpHeader(request, RTM_GETLINK);
+  request.info.ifi_family = AF_UNSPEC;
+  request.maskHeader.rta_len = RTA_LENGTH(sizeof request.mask);
+  request.maskHeader.rta_type = IFLA_EXT_MASK;
+  request.mask = withCounters ? 0 : RTEXT_FILTER_SKIP_STATS;
+  return request;
+}
+
+StatsDumpRequest MakeStatsDumpRequest() {
+  StatsDumpRequest request{};
+  SetDumpHeader(request, RTM_GETSTATS);
+  request.stats.family = AF_UNSPEC;
+  request.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+  return request;
+}
 
 template <typename Request>
 std::span<uint8_t> BytesOf(Request& request) {
@@ -72,13 +100,23 @@ SnapshotResult NetlinkTableSource::Read() {
 }
 
 NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
+  if (!kernelHasStatsDump_) {
+    return TryReadFromFullDump();
+  }
   ApplyNotifications();
   if (!notifications_.is_open()) {
     if (const Attempt resynced = Resync(); resynced != Attempt::kConsistent) {
       return resynced;
     }
   }
-  if (const Attempt counted = DumpCounters(); counted != Attempt::kConsistent) {
+  if (const Attempt counted = RunDump(Dump::kCounters); counted != Attempt::kConsistent) {
+    if (counted == Attempt::kFailed && failure_.error == EOPNOTSUPP) {
+      // A kernel without the statistics dump refuses every one: the next attempt takes the
+      // counters from a full link dump instead, as does every read after it.
+      kernelHasStatsDump_ = false;
+      notifications_.Close();
+      return Attempt::kChanged;
+    }
     return counted;
   }
   // A notification now may describe a change made before the counters were read: the rows
@@ -87,14 +125,17 @@ NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
     failure_ = ReadFailure{"links changed while the counters were read"};
     return Attempt::kChanged;
   }
-  if (!cache_.Matches(counters_)) {
-    // Counters for a link the cache does not know, or none for one it knows: a notification
-    // must have been missed.
-    failure_ = ReadFailure{"counters and links disagree"};
-    notifications_.Close();
-    return Attempt::kChanged;
+  return CheckMatch();
+}
+
+// Links and counters come from the same messages, so they cannot mix states.
+NetlinkTableSource::Attempt NetlinkTableSource::TryReadFromFullDump() {
+  ++linkDumps_;
+  if (const Attempt dumped = RunDump(Dump::kLinksWithCounters); dumped != Attempt::kConsistent) {
+    return dumped;
   }
-  return Attempt::kConsistent;
+  cache_.Refill(links_);
+  return CheckMatch();  // fails only for a dump that holds a link twice
 }
 
 // Listens first and dumps second, so that every change after the dump's view of a link comes
@@ -104,74 +145,57 @@ NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
   if (const OpenResult opened = notifications_.Open(failure_); opened != OpenResult::kOpen) {
     return Attempt::kFailed;
   }
+  ++linkDumps_;
+  if (const Attempt dumped = RunDump(Dump::kLinks); dumped != Attempt::kConsistent) {
+    // The cache stays in doubt: with the notification socket closed, the next attempt fills
+    // it afresh.
+    notifications_.Close();
+    return dumped;
+  }
+  cache_.Refill(links_);
+  return Attempt::kConsistent;
+}
+
+NetlinkTableSource::Attempt NetlinkTableSource::RunDump(Dump what) {
   if (const OpenResult opened = requests_.Open(failure_); opened != OpenResult::kOpen) {
     return Attempt::kFailed;
   }
-  LinkDumpRequest request{};
-  request.header.nlmsg_len = sizeof request;
-  request.header.nlmsg_type = RTM_GETLINK;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.info.ifi_family = AF_UNSPEC;
-  request.maskHeader.rta_len = RTA_LENGTH(sizeof request.mask);
-  request.maskHeader.rta_type = IFLA_EXT_MASK;
-  request.mask = RTEXT_FILTER_SKIP_STATS;
-  ++linkDumps_;
-  // Straight into the cache: a dump that does not end well leaves the notification socket
-  // closed, so the cache is filled afresh before it is used.
-  cache_.StartRefill();
+  LinkDumpRequest linkRequest = MakeLinkDumpRequest(what == Dump::kLinksWithCounters);
+  StatsDumpRequest statsRequest = MakeStatsDumpRequest();
+  if (what != Dump::kCounters) {
+    links_.clear();
+  }
+  if (what != Dump::kLinks) {
+    counters_.clear();
+  }
+  std::vector<LinkCounters>* linkCounters = what == Dump::kLinksWithCounters ? &counters_ : nullptr;
   const DatagramResult result = requests_.Dump(
-      BytesOf(request),
-      [this](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
-        return ForEachMessage(
-            datagram, &replyTo,
-            [this](uint16_t type, std::span<const uint8_t> body) {
-              if (type != RTM_NEWLINK || !ParseLinkMessage(body, scratch_)) {
-                return false;
-              }
-              cache_.Update(scratch_);
-              return true;
-            },
-            failure);
+      what == Dump::kCounters ? BytesOf(statsRequest) : BytesOf(linkRequest),
+      [&](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
+        return what == Dump::kCounters
+                   ? ParseStatsDatagram(datagram, replyTo, counters_, failure)
+                   : ParseLinkDatagram(datagram, replyTo, links_, linkCounters, failure);
       },
       failure_);
   switch (result) {
     case DatagramResult::kDone:
-      cache_.FinishRefill();
       return Attempt::kConsistent;
     case DatagramResult::kInterrupted:
-      notifications_.Close();
       return Attempt::kChanged;
     default:
-      notifications_.Close();
       return Attempt::kFailed;
   }
 }
 
-NetlinkTableSource::Attempt NetlinkTableSource::DumpCounters() {
-  if (const OpenResult opened = requests_.Open(failure_); opened != OpenResult::kOpen) {
-    return Attempt::kFailed;
+NetlinkTableSource::Attempt NetlinkTableSource::CheckMatch() {
+  if (cache_.Matches(counters_)) {
+    return Attempt::kConsistent;
   }
-  StatsDumpRequest request{};
-  request.header.nlmsg_len = sizeof request;
-  request.header.nlmsg_type = RTM_GETSTATS;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.stats.family = AF_UNSPEC;
-  request.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
-  counters_.clear();
-  const DatagramResult result = requests_.Dump(
-      BytesOf(request),
-      [this](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
-        return ParseStatsDatagram(datagram, replyTo, counters_, failure);
-      },
-      failure_);
-  switch (result) {
-    case DatagramResult::kDone:
-      return Attempt::kConsistent;
-    case DatagramResult::kInterrupted:
-      return Attempt::kChanged;
-    default:
-      return Attempt::kFailed;
-  }
+  // Counters for a link the cache does not know, or none for one it knows: a notification
+  // must have been missed.
+  failure_ = ReadFailure{"counters and links disagree"};
+  notifications_.Close();
+  return Attempt::kChanged;
 }
 
 bool NetlinkTableSource::ApplyNotifications() {

@@ -10,6 +10,11 @@
 // One change comes with no notification: the kernel announces a new alias only for a link
 // that is up. So the cache is also filled afresh every kReadsBetweenLinkDumps reads (about
 // 30 s at the meter's two reads a second): the alias of a link that is down may be that old.
+//
+// A kernel older than 4.7 has no RTM_GETSTATS and refuses it (EOPNOTSUPP). The first refusal
+// switches the source, for good, to one full link dump per read, whose link messages carry
+// the counters; the cache is then filled afresh from each of them, and no notifications are
+// needed.
 #pragma once
 
 #include <string>
@@ -46,11 +51,20 @@ class NetlinkTableSource final : public IfTableSource {
  private:
   enum class Attempt { kConsistent, kChanged, kFailed };
   enum class Applied { kRejected, kSame, kChanged };
+  enum class Dump {
+    kLinks,              // every link, without counters: fills the cache
+    kLinksWithCounters,  // every link with its counters, for a kernel without kCounters
+    kCounters,           // the counters of every link
+  };
 
   SnapshotResult Read();
   Attempt TryRead();
+  Attempt TryReadFromFullDump();
   Attempt Resync();
-  Attempt DumpCounters();
+  // Sends the request for `what` and takes its reply into links_ or counters_ (or both).
+  Attempt RunDump(Dump what);
+  // kConsistent when counters_ name exactly the cached links; otherwise the cache is in doubt.
+  Attempt CheckMatch();
   // Applies every notification waiting; returns whether the cache changed. Any doubt closes
   // the notification socket, which makes the next attempt fill the cache afresh.
   bool ApplyNotifications();
@@ -63,12 +77,14 @@ class NetlinkTableSource final : public IfTableSource {
   LinkCache cache_;
   LinkDetails details_;
   // Kept between reads so that their storage is reused.
+  std::vector<LinkAttributes> links_;
   std::vector<LinkCounters> counters_;
   LinkAttributes scratch_;
   IfRow row_;
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;
   int readsSinceLinkDump_ = 0;
+  bool kernelHasStatsDump_ = true;  // until it refuses RTM_GETSTATS
 };
 
 }  // namespace tidewatch::stats::netlink

@@ -9,17 +9,19 @@ namespace tidewatch::stats::netlink {
 
 namespace {
 
-// Positions of the 64-bit fields in rtnl_link_stats64. A set shorter than the multicast field
-// is not one we understand; rxNohandler came later and old kernels do not send it.
+// Positions of the fields in rtnl_link_stats64, and in rtnl_link_stats, its 32-bit
+// predecessor of the same order. A set shorter than the multicast field is not one we
+// understand; rxNohandler came later and old kernels do not send it.
 constexpr size_t kMulticastField = 8;
 constexpr size_t kNoHandlerField = 23;
 
+template <typename Field>
 bool ReadCounters(std::span<const uint8_t> payload, LinkCounters& counters) {
-  if (payload.size() < (kMulticastField + 1) * sizeof(uint64_t)) {
+  if (payload.size() < (kMulticastField + 1) * sizeof(Field)) {
     return false;
   }
   const auto field = [&](size_t position) {
-    return ReadScalar<uint64_t>(payload.data() + position * sizeof(uint64_t));
+    return uint64_t{ReadScalar<Field>(payload.data() + position * sizeof(Field))};
   };
   counters.rxPackets = field(0);
   counters.txPackets = field(1);
@@ -31,7 +33,7 @@ bool ReadCounters(std::span<const uint8_t> payload, LinkCounters& counters) {
   counters.txDropped = field(7);
   counters.multicast = field(kMulticastField);
   counters.rxNohandler =
-      payload.size() >= (kNoHandlerField + 1) * sizeof(uint64_t) ? field(kNoHandlerField) : 0;
+      payload.size() >= (kNoHandlerField + 1) * sizeof(Field) ? field(kNoHandlerField) : 0;
   return true;
 }
 
@@ -50,10 +52,40 @@ bool ParseStatsMessage(std::span<const uint8_t> body, LinkCounters& counters) {
                          if (type != IFLA_STATS_LINK_64) {
                            return true;
                          }
-                         hasCounters = ReadCounters(payload, counters);
+                         hasCounters = ReadCounters<uint64_t>(payload, counters);
                          return hasCounters;
                        });
   return read && hasCounters && counters.index != 0;
+}
+
+bool ParseLinkMessageCounters(std::span<const uint8_t> body, LinkCounters& counters) {
+  if (body.size() < sizeof(ifinfomsg)) {
+    return false;
+  }
+  counters = LinkCounters{};
+  counters.index = static_cast<uint32_t>(ReadScalar<ifinfomsg>(body.data()).ifi_index);
+  // Both sets come in either order; the 64-bit one wins, whose counters do not wrap.
+  bool has64 = false;
+  bool has32 = false;
+  LinkCounters narrow;
+  const bool read =
+      ForEachAttribute(body.subspan(std::min(body.size(), NLMSG_ALIGN(sizeof(ifinfomsg)))),
+                       [&](uint16_t type, std::span<const uint8_t> payload) {
+                         if (type == IFLA_STATS64) {
+                           has64 = ReadCounters<uint64_t>(payload, counters);
+                           return has64;
+                         }
+                         if (type == IFLA_STATS) {
+                           has32 = ReadCounters<uint32_t>(payload, narrow);
+                           return has32;
+                         }
+                         return true;
+                       });
+  if (!has64 && has32) {
+    narrow.index = counters.index;
+    counters = narrow;
+  }
+  return read && (has64 || has32) && counters.index != 0;
 }
 
 DatagramResult ParseStatsDatagram(std::span<const uint8_t> datagram, const ReplyTo& replyTo,

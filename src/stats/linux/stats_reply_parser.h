@@ -1,6 +1,7 @@
 // Parser of the kernel's replies to an RTM_GETSTATS dump that asks for IFLA_STATS_LINK_64
 // only: one RTM_NEWSTATS message per link with its 64-bit counters. Plain bytes, every length
-// checked, as for the link messages.
+// checked, as for the link messages. Kernels without that dump carry the same counters in
+// each link message of a full link dump, which is read here too.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,11 @@ struct LinkCounters {
 // Parses the body of one RTM_NEWSTATS message. False when it is malformed or carries no
 // 64-bit link counters.
 bool ParseStatsMessage(std::span<const uint8_t> body, LinkCounters& counters);
+
+// Reads the counters of the body of one RTM_NEWLINK message of a full link dump: from
+// IFLA_STATS64, or from the 32-bit IFLA_STATS of a kernel that sends no IFLA_STATS64. False
+// when the body is malformed or carries neither.
+bool ParseLinkMessageCounters(std::span<const uint8_t> body, LinkCounters& counters);
 
 // Parses one datagram of the reply to a statistics dump, appending a LinkCounters per link.
 // On anything but kMore and kDone, `rows` may hold a part of the table.

@@ -15,7 +15,8 @@ constexpr uint32_t kPort = 4242;
 
 DatagramResult Parse(const Bytes& datagram, std::vector<LinkAttributes>& links) {
   ReadFailure failure;
-  const DatagramResult result = ParseLinkDatagram(datagram, ReplyTo{kSeq, kPort}, links, failure);
+  const DatagramResult result =
+      ParseLinkDatagram(datagram, ReplyTo{kSeq, kPort}, links, nullptr, failure);
   EXPECT_EQ(static_cast<bool>(failure),
             result == DatagramResult::kFailed || result == DatagramResult::kInterrupted);
   return result;
@@ -48,6 +49,36 @@ TEST(LinkReplyParser, ReadsEveryAttributeOfEveryLink) {
   EXPECT_EQ(links[1].alias, "Uplink");
   EXPECT_EQ(links[1].addressLength, 6u);
   EXPECT_EQ(links[1].address[3], 0x3A);
+}
+
+TEST(LinkReplyParser, AFullDumpGivesEachLinkItsCountersOrFails) {
+  TestLink lo{.index = 1, .name = "lo"};
+  lo.stats64.rx_bytes = 0x3'0000'0000ull;
+  TestLink eth{.index = 4, .name = "eth0"};
+  eth.stats64.tx_bytes = 12;
+  Bytes full;
+  AppendLink(full, lo, kSeq, kPort, NLM_F_MULTI, LinkCounterSets::kBoth);
+  AppendLink(full, eth, kSeq, kPort, NLM_F_MULTI, LinkCounterSets::kBoth);
+  AppendDone(full, kSeq, kPort);
+  std::vector<LinkAttributes> links;
+  std::vector<LinkCounters> counters;
+  ReadFailure failure;
+  ASSERT_EQ(ParseLinkDatagram(full, ReplyTo{kSeq, kPort}, links, &counters, failure),
+            DatagramResult::kDone);
+  ASSERT_EQ(links.size(), 2u);
+  ASSERT_EQ(counters.size(), 2u);
+  EXPECT_EQ(counters[0].index, 1u);
+  EXPECT_EQ(counters[0].rxBytes, 0x3'0000'0000ull);
+  EXPECT_EQ(counters[1].index, 4u);
+  EXPECT_EQ(counters[1].txBytes, 12u);
+
+  // A link dump that skipped the counters cannot stand for a full one.
+  links.clear();
+  counters.clear();
+  EXPECT_EQ(ParseLinkDatagram(DumpDatagram(std::vector{lo}, kSeq, kPort), ReplyTo{kSeq, kPort},
+                              links, &counters, failure),
+            DatagramResult::kFailed);
+  EXPECT_STREQ(failure.step, "malformed reply");
 }
 
 TEST(LinkReplyParser, AMessageWithTheNameOnlyIsALinkButNotAFullOne) {
@@ -139,14 +170,7 @@ const BrokenReply kBrokenReplies[] = {
      }},
     {"wrong sequence number", [] { return WithDone(GoodLink(kSeq + 1)); }},
     {"wrong port id", [] { return WithDone(GoodLink(kSeq, kPort + 1)); }},
-    {"NLMSG_ERROR reply",
-     [] {
-       nlmsgerr error{};
-       error.error = -EBUSY;
-       Bytes b;
-       AppendMessage(b, NLMSG_ERROR, 0, kSeq, kPort, BytesOf(error));
-       return b;
-     }},
+    {"NLMSG_ERROR reply", [] { return ErrorReply(EBUSY, kSeq, kPort); }},
     {"NLMSG_ERROR after a link",
      [] {
        Bytes b = GoodLink();

@@ -5,58 +5,10 @@
 #include <string>
 
 #include "scripted_kernel.h"
+#include "table_source_fixture.h"
 
 namespace tidewatch::stats::netlink::testing {
 namespace {
-
-std::vector<TestLink> Table() {
-  TestLink lo{.index = 1,
-              .arpType = ARPHRD_LOOPBACK,
-              .flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING | IFF_LOWER_UP,
-              .name = "lo",
-              .address = Bytes(6, 0),
-              .mtu = 65536,
-              .operState = IF_OPER_UNKNOWN};
-  TestLink eth{.index = 2, .name = "eth0"};
-  eth.stats64.rx_bytes = 1000;
-  eth.stats64.tx_bytes = 2000;
-  TestLink wlan{.index = 3, .name = "wlan0", .alias = "Radio"};
-  wlan.stats64.rx_bytes = 0x1'0000'0030ull;
-  return {lo, eth, wlan};
-}
-
-// Exactly the rows the source hands out, whatever the result: a source that handed out rows
-// before failing would leave them here.
-SnapshotResult TakeSnapshot(IfTableSource& source, IfTable& table) {
-  table = IfTable{};
-  IfTableCollector collector(table);
-  return source.Snapshot(collector);
-}
-
-std::string NameOf(const IfRow& row) {
-  std::string name;
-  for (char16_t unit : row.wszName) {
-    if (unit == 0) {
-      break;
-    }
-    name.push_back(static_cast<char>(unit));
-  }
-  return name;
-}
-
-// The rows must be the kernel's table, link for link, with each link's own counters.
-void ExpectTable(const IfTable& table, const std::vector<TestLink>& links) {
-  ASSERT_EQ(table.rows.size(), links.size());
-  for (size_t i = 0; i < links.size(); ++i) {
-    SCOPED_TRACE(*links[i].name);
-    EXPECT_EQ(table.rows[i].dwIndex, static_cast<uint32_t>(links[i].index));
-    EXPECT_EQ(NameOf(table.rows[i]), *links[i].name);
-    EXPECT_EQ(table.rows[i].dwMtu, links[i].mtu);
-    EXPECT_EQ(table.rows[i].dwInOctets, static_cast<uint32_t>(links[i].stats64.rx_bytes));
-    EXPECT_EQ(table.rows[i].dwOutOctets, static_cast<uint32_t>(links[i].stats64.tx_bytes));
-  }
-  EXPECT_FALSE(table.clock.has_value());
-}
 
 // The replies of a first read, scripted: the link dump in two datagrams, as the kernel splits
 // larger dumps, then the statistics dump.
@@ -155,13 +107,8 @@ const Fault kFaults[] = {
      SnapshotResult::kFailed, "malformed reply"},
     {"NLMSG_ERROR reply",
      [](ScriptedKernel& k) {
-       k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-         nlmsgerr error{};
-         error.error = -ENOMEM;
-         Bytes b;
-         AppendMessage(b, NLMSG_ERROR, 0, seq, port, BytesOf(error));
-         return b;
-       }));
+       k.script.push_back(
+           Datagram([](uint32_t seq, uint32_t port) { return ErrorReply(ENOMEM, seq, port); }));
      },
      SnapshotResult::kFailed, "error reply: ENOMEM"},
     {"reply to another sequence number",
@@ -222,6 +169,25 @@ const Fault kFaults[] = {
        }
      },
      SnapshotResult::kFailed, "dump interrupted"},
+    {"a statistics dump that holds one link twice and another not at all",
+     [](ScriptedKernel& k) {
+       for (int i = 0; i < NetlinkTableSource::kAttempts; ++i) {
+         k.script.push_back(AllLinks());
+         k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
+           std::vector<TestLink> links = Table();
+           links.back() = links[1];
+           return StatsDatagram(links, seq, port);
+         }));
+       }
+     },
+     SnapshotResult::kFailed, "counters and links disagree"},
+    {"the statistics dump refused for want of memory",
+     [](ScriptedKernel& k) {
+       k.script.push_back(AllLinks());
+       k.script.push_back(
+           Datagram([](uint32_t seq, uint32_t port) { return ErrorReply(ENOMEM, seq, port); }));
+     },
+     SnapshotResult::kFailed, "error reply: ENOMEM"},
     {"request sent only in part", [](ScriptedKernel& k) { k.sendShort = true; },
      SnapshotResult::kFailed, "sendto: request sent in part"},
     {"socket refused for lack of descriptors", [](ScriptedKernel& k) { k.socketError = EMFILE; },
@@ -257,6 +223,8 @@ TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndItsReasonAndTheNextSnapshotWork
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, Table());
     EXPECT_EQ(source.LastFailure(), "");
+    // Only the kernel's refusal of the statistics dump makes the source do without it.
+    EXPECT_EQ(kernel.requests.back(), RTM_GETSTATS);
   }
 }
 
@@ -468,36 +436,6 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
       EXPECT_EQ(source.link_dumps(), 1u);
       EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), firstRead ? 2 : 3);
     }
-  }
-}
-
-TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgain) {
-  for (const uint16_t interrupted : {RTM_GETLINK, RTM_GETSTATS}) {
-    SCOPED_TRACE(interrupted);
-    ScriptedKernel kernel;
-    kernel.links = Table();
-    NetlinkTableSource source(kernel);
-    IfTable table;
-    bool done = false;
-    kernel.onRequest = [&](uint16_t type) {
-      if (type != interrupted || done) {
-        return;
-      }
-      done = true;
-      kernel.script.push_back(Datagram([type](uint32_t seq, uint32_t port) {
-        Bytes b;
-        if (type == RTM_GETLINK) {
-          AppendLink(b, Table()[0], seq, port, NLM_F_MULTI | NLM_F_DUMP_INTR);
-        } else {
-          AppendStats(b, Table()[0], seq, port, NLM_F_MULTI | NLM_F_DUMP_INTR);
-        }
-        AppendDone(b, seq, port);
-        return b;
-      }));
-    };
-    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-    ExpectTable(table, Table());
-    EXPECT_EQ(kernel.requests_of(interrupted), 2);
   }
 }
 

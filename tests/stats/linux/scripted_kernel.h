@@ -1,9 +1,14 @@
 // A stand-in for the kernel behind the source's system-call seam. It holds a link table and
-// answers each dump request from it (a link dump or a statistics dump, in one datagram), unless
-// the test has scripted the replies: then each recvmsg on the request socket takes the next
-// step of the script, built from the sequence number and port id of the request actually sent,
-// so that a script can answer correctly or wrongly on purpose. The notification socket (the one
-// bound to multicast groups) has a queue of its own.
+// answers each dump request from it (a link dump or a statistics dump), unless the test has
+// scripted the replies: then each recvmsg on the request socket takes the next step of the
+// script, built from the sequence number and port id of the request actually sent, so that a
+// script can answer correctly or wrongly on purpose. The notification socket (the one bound
+// to multicast groups) has a queue of its own.
+//
+// A dump from the table is in flight, as in the kernel, until its last datagram has been
+// read or its socket closed: a request sent on that socket meanwhile gets EBUSY, queued
+// behind the datagram of the old dump that is already waiting, and the old dump's other
+// datagrams follow.
 #pragma once
 
 #include <linux/ethtool.h>
@@ -14,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include "link_reply_builder.h"
+#include "stats/linux/netlink_datagram.h"
 #include "stats/linux/system_calls.h"
 
 namespace tidewatch::stats::netlink::testing {
@@ -63,6 +70,17 @@ class ScriptedKernel final : public SystemCalls {
   // Runs as a dump request arrives, before it is answered: a change made here happens between
   // the dumps of one read.
   std::function<void(uint16_t requestType)> onRequest;
+  // How many links each datagram of a dump from the table holds; 0: all in one.
+  size_t linksPerDatagram = 0;
+  // Request types whose next dump from the table the kernel finds interrupted (one dump per
+  // entry): every message from its second datagram on (or of its only one) is flagged
+  // NLM_F_DUMP_INTR, and the datagrams after that one are still to come.
+  std::multiset<uint16_t> interruptedDumps;
+  // false: a kernel before 4.7, which refuses RTM_GETSTATS with EOPNOTSUPP and puts the
+  // counters in every link dump, as it does not know RTEXT_FILTER_SKIP_STATS.
+  bool hasStatsDump = true;
+  // false: link dumps carry the 32-bit counters only.
+  bool hasStats64 = true;
 
   int socketError = 0;        // errno for the next netlink socket() calls
   int sendInterruptions = 0;  // sendto fails with EINTR this many times
@@ -79,14 +97,9 @@ class ScriptedKernel final : public SystemCalls {
   int pathLookups = 0;
   size_t lastReceiveCapacity = 0;  // of the request socket
   uint32_t lastSequence = 0;
-
-  // The table as a link dump or a statistics dump answers it.
-  ReceiveStep TableReply(uint16_t requestType) {
-    return Datagram([this, requestType](uint32_t seq, uint32_t port) {
-      return requestType == RTM_GETSTATS ? StatsDatagram(links, seq, port)
-                                         : DumpDatagram(links, seq, port);
-    });
-  }
+  int busyReplies = 0;  // requests refused with EBUSY: a dump was still in flight
+  // The IFLA_EXT_MASK of every link dump request, in order.
+  std::vector<uint32_t> linkDumpMasks;
 
   bool notifications_open() const {
     return std::any_of(openFds.begin(), openFds.end(),
@@ -126,7 +139,7 @@ class ScriptedKernel final : public SystemCalls {
     *length = sizeof local;
     return 0;
   }
-  ssize_t SendTo(int, const void* data, size_t size, int, const sockaddr*, socklen_t) override {
+  ssize_t SendTo(int fd, const void* data, size_t size, int, const sockaddr*, socklen_t) override {
     if (sendInterruptions > 0) {
       --sendInterruptions;
       errno = EINTR;
@@ -136,11 +149,22 @@ class ScriptedKernel final : public SystemCalls {
     std::memcpy(&header, data, sizeof header);
     lastSequence = header.nlmsg_seq;
     requests.push_back(header.nlmsg_type);
+    const uint32_t mask = header.nlmsg_type == RTM_GETLINK ? ExtMaskOf(data, size) : 0;
+    if (header.nlmsg_type == RTM_GETLINK) {
+      linkDumpMasks.push_back(mask);
+    }
     if (onRequest) {
       onRequest(header.nlmsg_type);
     }
-    if (script.empty()) {
-      pending_ = TableReply(header.nlmsg_type);
+    std::deque<QueuedReply>& queue = replies_[fd];
+    if (std::any_of(queue.begin(), queue.end(), [](const QueuedReply& r) { return r.ofDump; })) {
+      ++busyReplies;
+      const auto behind = queue.begin() + 1;  // the old dump's first datagram is waiting
+      queue.insert(behind, QueuedReply{Refusal(EBUSY, header.nlmsg_seq, PortOf(fd)), false});
+    } else if (header.nlmsg_type == RTM_GETSTATS && !hasStatsDump) {
+      queue.push_back(QueuedReply{Refusal(EOPNOTSUPP, header.nlmsg_seq, PortOf(fd)), false});
+    } else if (script.empty()) {
+      QueueTableDump(queue, header.nlmsg_type, mask, header.nlmsg_seq, PortOf(fd));
     }
     return sendShort ? static_cast<ssize_t>(size / 2) : static_cast<ssize_t>(size);
   }
@@ -158,9 +182,9 @@ class ScriptedKernel final : public SystemCalls {
         step = std::move(notifications.front());
         notifications.pop_front();
       }
-    } else if (pending_) {
-      step = std::move(pending_);
-      pending_.reset();
+    } else if (!replies_[fd].empty()) {
+      step = std::move(replies_[fd].front().step);
+      replies_[fd].pop_front();
     } else if (!script.empty()) {
       step = std::move(script.front());
       script.pop_front();
@@ -192,7 +216,7 @@ class ScriptedKernel final : public SystemCalls {
     if (notificationFds_.erase(fd) != 0) {
       notifications.clear();  // a closed socket's queue goes with it
     } else {
-      pending_.reset();
+      replies_.erase(fd);  // and so does a dump in flight
     }
     return 0;
   }
@@ -244,8 +268,73 @@ class ScriptedKernel final : public SystemCalls {
   static uint32_t PortOf(int fd) { return kFirstPort + static_cast<uint32_t>(fd); }
 
  private:
+  struct QueuedReply {
+    ReceiveStep step;
+    bool ofDump;  // a datagram of a dump, which is in flight until its last one is read
+  };
+
+  static ReceiveStep Refusal(int error, uint32_t sequence, uint32_t port) {
+    return Datagram(
+        [error, sequence, port](uint32_t, uint32_t) { return ErrorReply(error, sequence, port); });
+  }
+
+  static uint32_t ExtMaskOf(const void* data, size_t size) {
+    const std::span<const uint8_t> request(static_cast<const uint8_t*>(data), size);
+    const size_t attributesAt = NLMSG_LENGTH(sizeof(ifinfomsg));
+    uint32_t mask = 0;
+    if (request.size() > attributesAt) {
+      ForEachAttribute(request.subspan(attributesAt),
+                       [&mask](uint16_t type, std::span<const uint8_t> payload) {
+                         if (type == IFLA_EXT_MASK && payload.size() >= sizeof mask) {
+                           std::memcpy(&mask, payload.data(), sizeof mask);
+                         }
+                         return true;
+                       });
+    }
+    return mask;
+  }
+
+  // The table as a statistics dump or a link dump answers it, taken now and sent in
+  // datagrams of linksPerDatagram links.
+  void QueueTableDump(std::deque<QueuedReply>& queue, uint16_t requestType, uint32_t mask,
+                      uint32_t sequence, uint32_t port) {
+    const bool withCounters = !(hasStatsDump && (mask & RTEXT_FILTER_SKIP_STATS));
+    const LinkCounterSets counters = !withCounters ? LinkCounterSets::kNone
+                                     : hasStats64  ? LinkCounterSets::kBoth
+                                                   : LinkCounterSets::k32Only;
+    const auto interruption = interruptedDumps.find(requestType);
+    const bool interrupted = interruption != interruptedDumps.end();
+    if (interrupted) {
+      interruptedDumps.erase(interruption);
+    }
+    const size_t perDatagram = linksPerDatagram == 0 ? links.size() + 1 : linksPerDatagram;
+    size_t datagrams = 0;
+    for (size_t first = 0; first == 0 || first < links.size(); first += perDatagram) {
+      const size_t end = std::min(links.size(), first + perDatagram);
+      const bool last = end == links.size();
+      const uint16_t flags =
+          NLM_F_MULTI | (interrupted && (datagrams > 0 || last) ? NLM_F_DUMP_INTR : 0);
+      Bytes b;
+      for (size_t i = first; i < end; ++i) {
+        if (requestType == RTM_GETSTATS) {
+          AppendStats(b, links[i], sequence, port, flags);
+        } else {
+          AppendLink(b, links[i], sequence, port, flags, counters);
+        }
+      }
+      if (last) {
+        AppendMessage(b, NLMSG_DONE, flags, sequence, port, BytesOf(0));
+      }
+      queue.push_back(QueuedReply{Datagram([b](uint32_t, uint32_t) { return b; }), !last});
+      ++datagrams;
+      if (last) {
+        break;
+      }
+    }
+  }
+
   std::set<int> notificationFds_;
-  std::optional<ReceiveStep> pending_;  // the answer from the table to the last request
+  std::map<int, std::deque<QueuedReply>> replies_;  // of each request socket, from the table
 };
 
 }  // namespace tidewatch::stats::netlink::testing

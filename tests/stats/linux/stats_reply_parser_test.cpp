@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "link_reply_builder.h"
 
@@ -132,6 +134,78 @@ TEST(StatsReplyParser, EveryCutOfAGoodDatagramEndsAtABoundaryOrFails) {
     const bool boundary = size == message || size == 2 * message;
     EXPECT_EQ(Parse(cut, rows), boundary ? DatagramResult::kMore : DatagramResult::kFailed);
   }
+}
+
+// The body of a full link dump's message: its counters in IFLA_STATS64, IFLA_STATS or both,
+// in the order given.
+Bytes LinkMessageBody(std::initializer_list<std::pair<uint16_t, Bytes>> counterSets) {
+  Bytes body = LinkBody(TestLink{.index = 5});
+  for (const auto& [type, payload] : counterSets) {
+    AppendAttribute(body, type, payload);
+  }
+  return body;
+}
+
+TEST(StatsReplyParser, AFullLinkMessageGivesItsCountersThe64BitSetFirst) {
+  rtnl_link_stats64 wide{};
+  wide.rx_bytes = 0x2'0000'0010ull;
+  wide.tx_packets = 0x1'0000'0001ull;
+  wide.multicast = 6;
+  wide.rx_nohandler = 4;
+  const Bytes narrow = Stats32Of(wide);
+  // The 32-bit set of a kernel whose 32-bit counters differ from its 64-bit ones, which win.
+  rtnl_link_stats other{};
+  other.rx_bytes = 1;
+  const Bytes otherNarrow = BytesOf(other);
+  struct Case {
+    const char* what;
+    Bytes body;
+    uint64_t rxBytes;
+    uint64_t txPackets;
+  };
+  const Case cases[] = {
+      {"both sets, 64-bit first",
+       LinkMessageBody({{IFLA_STATS64, BytesOf(wide)}, {IFLA_STATS, otherNarrow}}), wide.rx_bytes,
+       wide.tx_packets},
+      {"both sets, 32-bit first",
+       LinkMessageBody({{IFLA_STATS, otherNarrow}, {IFLA_STATS64, BytesOf(wide)}}), wide.rx_bytes,
+       wide.tx_packets},
+      {"the 32-bit set alone", LinkMessageBody({{IFLA_STATS, narrow}}), 0x10, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkCounters counters;
+    ASSERT_TRUE(ParseLinkMessageCounters(c.body, counters));
+    EXPECT_EQ(counters.index, 5u);
+    EXPECT_EQ(counters.rxBytes, c.rxBytes);
+    EXPECT_EQ(counters.txPackets, c.txPackets);
+    EXPECT_EQ(counters.multicast, 6u);
+    EXPECT_EQ(counters.rxNohandler, 4u);
+  }
+}
+
+TEST(StatsReplyParser, AFullLinkMessageWithoutUsableCountersFails) {
+  struct Case {
+    const char* what;
+    Bytes body;
+  };
+  const Case cases[] = {
+      {"no counters", LinkMessageBody({})},
+      {"a 64-bit set too short", LinkMessageBody({{IFLA_STATS64, Bytes(8 * 8, 0)}})},
+      {"a 32-bit set too short", LinkMessageBody({{IFLA_STATS, Bytes(8 * 4, 0)}})},
+      {"a good 32-bit set beside a short 64-bit one",
+       LinkMessageBody({{IFLA_STATS, BytesOf(rtnl_link_stats{})}, {IFLA_STATS64, Bytes(8, 0)}})},
+      {"ifinfomsg cut short", Bytes(8, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkCounters counters;
+    EXPECT_FALSE(ParseLinkMessageCounters(c.body, counters));
+  }
+  Bytes noIndex = LinkBody(TestLink{.index = 0});
+  AppendAttribute(noIndex, IFLA_STATS64, BytesOf(rtnl_link_stats64{}));
+  LinkCounters counters;
+  EXPECT_FALSE(ParseLinkMessageCounters(noIndex, counters));
 }
 
 }  // namespace

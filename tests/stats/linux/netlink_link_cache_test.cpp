@@ -1,0 +1,163 @@
+// The rules that keep the source's link cache right when dumps do not end well: a refill cut
+// short, a dump still running on the request socket, counters that do not name each link
+// once, and a kernel that has no statistics dump at all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scripted_kernel.h"
+#include "stats/linux/link_cache.h"
+#include "stats/linux/netlink_table_source.h"
+#include "table_source_fixture.h"
+
+namespace tidewatch::stats::netlink::testing {
+namespace {
+
+TEST(LinkCache, MatchesOnlyCountersThatNameEveryCachedLinkOnce) {
+  LinkCache cache;
+  std::vector<LinkAttributes> links(3);
+  for (uint32_t i = 0; i < links.size(); ++i) {
+    links[i].index = i + 1;
+  }
+  cache.Refill(links);
+  const auto rows = [](std::vector<uint32_t> indexes) {
+    std::vector<LinkCounters> counters;
+    for (const uint32_t index : indexes) {
+      counters.push_back(LinkCounters{.index = index});
+    }
+    return counters;
+  };
+  struct Case {
+    const char* what;
+    std::vector<LinkCounters> counters;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"every link once", rows({1, 2, 3}), true},
+      {"every link once, in another order", rows({3, 1, 2}), true},
+      {"a link missing", rows({1, 2}), false},
+      {"a link the cache does not know", rows({1, 2, 3, 4}), false},
+      {"an unknown link in place of a known one", rows({1, 2, 9}), false},
+      {"a link twice in place of another", rows({1, 2, 2}), false},
+      {"a link twice besides the others", rows({1, 2, 3, 3}), false},
+      {"no counters", rows({}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cache.Matches(c.counters), c.matches);
+  }
+  // The rows of one match do not count for the next.
+  EXPECT_TRUE(cache.Matches(rows({1, 2, 3})));
+  EXPECT_TRUE(cache.Matches(rows({3, 2, 1})));
+
+  cache.Refill({});
+  EXPECT_TRUE(cache.Matches(rows({})));
+  EXPECT_FALSE(cache.Matches(rows({1})));
+}
+
+// A dump interrupted part-way has datagrams still to come: a request sent on the same socket
+// would meet them and the kernel's EBUSY. The retry must start on a new socket.
+TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgainOnANewSocket) {
+  for (const uint16_t interrupted : {RTM_GETLINK, RTM_GETSTATS}) {
+    SCOPED_TRACE(interrupted);
+    ScriptedKernel kernel;
+    kernel.links = Table();
+    kernel.linksPerDatagram = 1;
+    kernel.interruptedDumps = {interrupted};
+    NetlinkTableSource source(kernel);
+    IfTable table;
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    ExpectTable(table, Table());
+    EXPECT_EQ(kernel.requests_of(interrupted), 2);
+    EXPECT_EQ(kernel.busyReplies, 0);
+  }
+}
+
+// Notifications lost, then the link dump that was to refill the cache interrupted: until a
+// refill completes, the cache still holds a link that is gone, under the same index as the
+// link that replaced it, so that the counters match it. No read may show it.
+TEST(NetlinkTableSource, ACacheInDoubtStaysInDoubtUntilARefillCompletes) {
+  struct Case {
+    const char* what;
+    int interruptedRefills;
+    SnapshotResult firstRead;
+  };
+  const Case cases[] = {
+      {"one refill interrupted: the next attempt refills", 1, SnapshotResult::kRows},
+      {"every refill of a read interrupted: the next read refills", NetlinkTableSource::kAttempts,
+       SnapshotResult::kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedKernel kernel;
+    kernel.links = Table();
+    kernel.linksPerDatagram = 1;
+    NetlinkTableSource source(kernel);
+    IfTable table;
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+
+    // eth0 replaced by a tunnel made with its index; the notifications of both are lost.
+    kernel.links[1] = TestLink{.index = 2, .arpType = ARPHRD_NONE, .name = "tun0", .address = {}};
+    kernel.notifications.push_back(Fail(ENOBUFS));
+    for (int i = 0; i < c.interruptedRefills; ++i) {
+      kernel.interruptedDumps.insert(RTM_GETLINK);
+    }
+    for (int read = 1; read <= NetlinkTableSource::kReadsBetweenLinkDumps; ++read) {
+      SCOPED_TRACE("read " + std::to_string(read));
+      const SnapshotResult result = TakeSnapshot(source, table);
+      if (read == 1 && c.firstRead == SnapshotResult::kFailed) {
+        EXPECT_EQ(result, SnapshotResult::kFailed);
+        EXPECT_EQ(source.LastFailure(), "dump interrupted");
+        continue;
+      }
+      ASSERT_EQ(result, SnapshotResult::kRows);
+      ExpectTable(table, kernel.links);
+      ASSERT_EQ(table.rows[1].dwType, 131u);  // the title names the tunnel, not an Ethernet
+    }
+    EXPECT_TRUE(kernel.interruptedDumps.empty());
+    EXPECT_EQ(kernel.busyReplies, 0);
+  }
+}
+
+TEST(NetlinkTableSource, AKernelWithoutTheStatisticsDumpIsReadFromFullLinkDumps) {
+  for (const bool hasStats64 : {true, false}) {
+    SCOPED_TRACE(hasStats64 ? "64-bit counters" : "32-bit counters only");
+    ScriptedKernel kernel;
+    kernel.hasStatsDump = false;
+    kernel.hasStats64 = hasStats64;
+    kernel.links = Table();
+    NetlinkTableSource source(kernel);
+    IfTable table;
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    ExpectTable(table, kernel.links);
+    EXPECT_EQ(source.LastFailure(), "");
+    // Nothing listens for notifications that no read will apply: their queue would only fill.
+    EXPECT_FALSE(kernel.notifications_open());
+
+    // Traffic, and changes that need no notification now: each read dumps every link.
+    kernel.links[1].stats64.rx_bytes += 5000;
+    kernel.links[2].name = "wlan1";
+    kernel.links.push_back(TestLink{.index = 7, .name = "veth7"});
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    ExpectTable(table, kernel.links);
+
+    // A failed read does not bring the statistics dump back.
+    kernel.script.push_back(Fail(ENOBUFS));
+    EXPECT_EQ(TakeSnapshot(source, table), SnapshotResult::kFailed);
+    EXPECT_TRUE(table.rows.empty());
+    kernel.script.clear();
+    kernel.links.erase(kernel.links.begin());
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    ExpectTable(table, kernel.links);
+
+    // Refused once, never asked again.
+    EXPECT_EQ(kernel.requests, (std::vector<uint16_t>{RTM_GETLINK, RTM_GETSTATS, RTM_GETLINK,
+                                                      RTM_GETLINK, RTM_GETLINK, RTM_GETLINK}));
+    EXPECT_EQ(kernel.linkDumpMasks[0], static_cast<uint32_t>(RTEXT_FILTER_SKIP_STATS));
+    EXPECT_EQ(kernel.linkDumpMasks.back(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace tidewatch::stats::netlink::testing
