@@ -20,6 +20,30 @@ struct PlacedCase {
   PixelRect pixels;
 };
 
+TEST(PixelLayout, DesignValuesLandOnThesePixelsAt96Dpi) {
+  struct Case {
+    TwipsRect twips;
+    PixelRect pixels;
+  };
+  // Worked out by hand from the design; edges round to the nearest pixel.
+  const Case cases[] = {
+      {{0, 0, 3060, 255}, {0, 0, 204, 17}},        // the strip
+      {{15, -15, 2505, 255}, {1, -1, 167, 17}},    // the title label, above the inner area
+      {{2540, 0, 225, 210}, {169, 0, 15, 14}},     // first glyph
+      {{2770, 0, 225, 210}, {185, 0, 15, 14}},     // second glyph
+      {{0, 430, 770, 240}, {0, 29, 51, 16}},       // 28.67 .. 44.67 px
+      {{10, 670, 750, 240}, {1, 45, 50, 16}},      // 0.67 .. 50.67 px
+      {{1940, 870, 300, 225}, {129, 58, 20, 15}},  // the lower "Max", 15 twips shorter
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TwipsToPixels(c.twips, kDesignDpi), c.pixels) << c.twips.left << "," << c.twips.top;
+  }
+  EXPECT_EQ(LineBox({0, 645, 3120, 645}, kDesignDpi), (PixelRect{0, 43, 208, 1}));
+  EXPECT_EQ(LineBox({1875, 660, 1875, 1080}, kDesignDpi), (PixelRect{125, 44, 1, 28}));
+  EXPECT_EQ(LineBox({1875, 1080, 1875, 660}, kDesignDpi), (PixelRect{125, 44, 1, 28}))
+      << "end points swapped";
+}
+
 TEST(PixelLayout, PlacesControlsAtEachScale) {
   const PlacedCase cases[] = {
       // A label on the window: both edges rounded, so 770 twips wide may become 51 pixels.

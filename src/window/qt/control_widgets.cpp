@@ -243,11 +243,9 @@ void GlyphButton::paintEvent(QPaintEvent*) {
   painter.drawPixmap(QPointF(0, 0), face);
 }
 
-TitleStrip::TitleStrip(const ControlDesign& design, QWidget* parent)
+TitleStrip::TitleStrip(const ControlDesign& design, const QRect& box, int border, QWidget* parent)
     : QWidget(parent), fill_(ResolveColor(design.backColor, palette())), inner_(new QWidget(this)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  const QRect box = TwipsToPixels(design.rect);
-  const int border = TwipsToPixels(kWindowDesign.stripBorder);
   inner_->setObjectName(QStringLiteral("Picture1.inner"));
   inner_->setGeometry(border, border, box.width() - 2 * border, box.height() - 2 * border);
 }

@@ -134,7 +134,8 @@ class GlyphButton : public QAbstractButton {
 // strip's inner area and clips them.
 class TitleStrip : public QWidget {
  public:
-  TitleStrip(const ControlDesign& design, QWidget* parent);
+  // `box` is the strip's rectangle and `border` its sunken edge, in logical pixels.
+  TitleStrip(const ControlDesign& design, const QRect& box, int border, QWidget* parent);
   QWidget* Inner() const { return inner_; }
 
  protected:

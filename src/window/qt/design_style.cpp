@@ -43,14 +43,6 @@ QRect ToQRect(const PixelRect& rect) {
   return QRect(rect.left, rect.top, rect.width, rect.height);
 }
 
-QRect TwipsToPixels(const TwipsRect& rect) {
-  return ToQRect(window::TwipsToPixels(rect, kDesignDpi));
-}
-
-QRect LineBox(const TwipsRect& endPoints) {
-  return ToQRect(window::LineBox(endPoints, kDesignDpi));
-}
-
 ColorChoice TextColor(DesignColor color) {
   switch (color) {
     case kWindowText:

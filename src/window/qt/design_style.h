@@ -22,10 +22,6 @@ QRect ToQRect(const PixelRect& rect);
 int TwipsToPixels(double twips);
 // A position or size in logical pixels, in twips.
 float PixelsToTwips(double pixels);
-// Both edges are rounded, so neighbouring controls that meet in twips also meet in pixels.
-QRect TwipsToPixels(const TwipsRect& rect);
-// A line from its two end points: a one-pixel wide box covering the stroke.
-QRect LineBox(const TwipsRect& endPoints);
 
 // System colours follow the palette through a role; RGB colours are fixed. Text whose colour
 // is not set uses the button-text colour, as the design's default label text colour.

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "window/layout.h"
+#include "window/pixel_layout.h"
 #include "window/qt/artwork.h"
 #include "window/qt/control_widgets.h"
 #include "window/qt/design_style.h"
@@ -32,24 +33,24 @@ MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
   setWindowTitle(QString());
   setWindowIcon(ProgramIcon());
 
-  const int frame = TwipsToPixels(kWindowDesign.frame);
-  const int clientWidth = TwipsToPixels(kWindowDesign.clientWidth);
-  const int clientHeight = TwipsToPixels(kWindowDesign.clientHeight);
-  setFixedSize(clientWidth + 2 * frame, clientHeight + 2 * frame);
+  // Logical pixels at 96 dpi, which Qt's own high-DPI scaling maps to the device.
+  const PixelLayout layout = LayOut(kDesignDpi);
+  const WindowPixels& pixels = layout.window;
+  setFixedSize(pixels.outerWidth, pixels.outerHeight);
   client_->setObjectName(QStringLiteral("FfrmMain.client"));
-  client_->setGeometry(frame, frame, clientWidth, clientHeight);
+  client_->setGeometry(pixels.frame, pixels.frame, pixels.clientWidth, pixels.clientHeight);
   // The designed position, the top-left corner of the screen, where the window opens when
   // start-up does not move it. A position set before the first show is one the window asked
   // for, which the window manager keeps instead of placing the window by its own rule.
   move(0, 0);
 
-  Build();
+  Build(layout);
   GiveTextsTheirRooms();
   // No task-bar entry yet: that needs the native window, and making it now would put it at
   // (0, 0) before the load handler places the window. See showEvent.
 }
 
-void MonitorWindow::Build() {
+void MonitorWindow::Build(const PixelLayout& layout) {
   TitleStrip* strip = nullptr;
   for (const ControlDesign& design : WindowLayout()) {
     const auto index = static_cast<size_t>(design.id);
@@ -63,7 +64,8 @@ void MonitorWindow::Build() {
         widget = this;
         break;
       case ControlKind::kPictureBox:
-        widget = strip = new TitleStrip(design, container);
+        widget = strip = new TitleStrip(design, ToQRect(layout[design.id]),
+                                        layout.window.stripBorder, container);
         break;
       case ControlKind::kLabel:
         if (design.id == ControlId::lblType) {
@@ -98,8 +100,7 @@ void MonitorWindow::Build() {
       }
     }
     if (widget != this) {
-      widget->setGeometry(design.kind == ControlKind::kLine ? LineBox(design.rect)
-                                                            : TwipsToPixels(design.rect));
+      widget->setGeometry(ToQRect(layout[design.id]));
       widget->setVisible(design.visible);
     }
     widget->setObjectName(ObjectName(design.id));

@@ -11,6 +11,7 @@
 
 #include "window/controls.h"
 #include "window/ffrm_main.h"
+#include "window/pixel_layout.h"
 #include "window/qt/control_widgets.h"
 #include "window/timer_ticks.h"
 
@@ -40,7 +41,7 @@ class MonitorWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void Build();
+  void Build(const PixelLayout& layout);
   // Each right-aligned live label's text keeps off the texts of the labels beside it.
   void GiveTextsTheirRooms();
   template <typename Handler>

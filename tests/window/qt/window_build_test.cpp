@@ -11,6 +11,7 @@
 #include <QPalette>
 
 #include "window/layout.h"
+#include "window/pixel_layout.h"
 #include "window/qt/design_style.h"
 #include "window/qt/monitor_window.h"
 #include "window/qt/qt_toolkit.h"
@@ -67,29 +68,6 @@ const LabelLook* LookOf(ControlId id) {
     }
   }
   return nullptr;
-}
-
-TEST(TwipsConversionTest, DesignValuesLandOnTheseLogicalPixels) {
-  struct Case {
-    TwipsRect twips;
-    QRect pixels;
-  };
-  // Worked out by hand from the design; edges round to the nearest pixel.
-  const Case cases[] = {
-      {{0, 0, 3060, 255}, QRect(0, 0, 204, 17)},        // the strip
-      {{15, -15, 2505, 255}, QRect(1, -1, 167, 17)},    // the title label, above the inner area
-      {{2540, 0, 225, 210}, QRect(169, 0, 15, 14)},     // first glyph
-      {{2770, 0, 225, 210}, QRect(185, 0, 15, 14)},     // second glyph
-      {{0, 430, 770, 240}, QRect(0, 29, 51, 16)},       // 28.67 .. 44.67 px
-      {{10, 670, 750, 240}, QRect(1, 45, 50, 16)},      // 0.67 .. 50.67 px
-      {{1940, 870, 300, 225}, QRect(129, 58, 20, 15)},  // the lower "Max", 15 twips shorter
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TwipsToPixels(c.twips), c.pixels) << c.twips.left << "," << c.twips.top;
-  }
-  EXPECT_EQ(LineBox({0, 645, 3120, 645}), QRect(0, 43, 208, 1));
-  EXPECT_EQ(LineBox({1875, 660, 1875, 1080}), QRect(125, 44, 1, 28));
-  EXPECT_EQ(LineBox({1875, 1080, 1875, 660}), QRect(125, 44, 1, 28)) << "end points swapped";
 }
 
 class WindowBuildTest : public ::testing::Test {
@@ -160,9 +138,7 @@ TEST_F(WindowBuildTest, EveryControlIsBuiltFromItsDesign) {
     EXPECT_EQ(widget->objectName(), QString::fromStdString(Name(design.id)));
     // The hidden labels belong to no window, so that nothing offers them to a screen reader.
     EXPECT_EQ(widget->parentWidget(), design.visible ? ExpectedParent(design) : nullptr);
-    const QRect expected =
-        design.kind == ControlKind::kLine ? LineBox(design.rect) : TwipsToPixels(design.rect);
-    EXPECT_EQ(widget->geometry(), expected);
+    EXPECT_EQ(widget->geometry(), ToQRect(LayOut(kDesignDpi)[design.id]));
     EXPECT_EQ(widget->isVisibleTo(&window), design.visible);
 
     if (design.kind == ControlKind::kLabel) {
