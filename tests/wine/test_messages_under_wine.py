@@ -1,5 +1,5 @@
 """The not-supported message, as a system without the interface table gives it: IP Helper
-answers ERROR_NOT_SUPPORTED (a stand-in library beside the meter), and every read of the table
+answers ERROR_NOT_SUPPORTED (a stand-in for the system's library), and every read of the table
 shows the message box, which the probe reads and answers."""
 
 import os
@@ -23,9 +23,10 @@ class WithoutTheInterfaceTable(WineMeterTestCase):
         folder = ("no-ip-helper", self.id().split(".")[-1])
         self.meter_program = self.desktop.prefix.add_file(self.__class__.meter_program, *folder,
                                                           "tidewatch.exe")
-        self.desktop.prefix.add_file(str(STAND_IN), *folder, "iphlpapi.dll")
         self.program = "tidewatch.exe"
-        # The library beside the program rather than Wine's own.
+        # The meter loads IP Helper from the system folder only: the stand-in takes the place
+        # of the prefix's own library there, and is preferred to Wine's built-in one.
+        self.desktop.prefix.add_file(str(STAND_IN), "windows", "system32", "iphlpapi.dll")
         self.process = self.start_meter({"WINEDLLOVERRIDES": "iphlpapi=n"})
         self.addCleanup(stop, self.process)
 

@@ -40,8 +40,11 @@ class PrefixCopy:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def add_file(self, source, *windows_path):
-        """Puts a real copy (not a link into the base prefix) at drive_c/<windows_path>."""
+        """Puts a real copy (not a link into the base prefix) at drive_c/<windows_path>. A file
+        there already is a link into the base prefix, which is unlinked rather than written."""
         target = os.path.join(self.path, "drive_c", *windows_path)
         os.makedirs(os.path.dirname(target), exist_ok=True)
+        if os.path.lexists(target):
+            os.unlink(target)
         shutil.copyfile(source, target)
         return target

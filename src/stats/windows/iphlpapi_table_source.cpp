@@ -20,11 +20,14 @@ namespace {
 using GetIfTableFunction = DWORD(WINAPI*)(void* pIfTable, PULONG pdwSize, BOOL bOrder);
 
 // Looked up at run time, not linked, so that a system without IP Helper still starts and
-// merely reads an empty table. The library stays loaded for the life of the process.
+// merely reads an empty table. The library stays loaded for the life of the process. It comes
+// from the system folder only: IP Helper is not among the libraries that Windows always takes
+// from there, and a plain search would start in the program's own folder, where a program
+// downloaded into a folder of downloads could find a stranger's iphlpapi.dll beside it.
 GetIfTableCall BindGetIfTable(std::string& failure) {
-  HMODULE library = LoadLibraryW(L"IPHlpApi");
+  HMODULE library = LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (library == nullptr) {
-    failure = "LoadLibrary IPHlpApi: " + std::to_string(GetLastError());
+    failure = "LoadLibrary iphlpapi.dll: " + std::to_string(GetLastError());
     return {};
   }
   FARPROC address = GetProcAddress(library, "GetIfTable");
