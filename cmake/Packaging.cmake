@@ -2,7 +2,7 @@
 # the Windows installer from the MinGW build.
 set(CPACK_PACKAGE_NAME tidewatch)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "Tidewatch developers")
+set(CPACK_PACKAGE_VENDOR "${TIDEWATCH_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "Tidewatch developers <dev@tidewatch.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small desktop meter of network traffic")
 # Stripped here, so the package needs no separate strip step and ships no debug info.
@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/tidewatch/tidewatch")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TIDEWATCH_HOMEPAGE}")
 # CPack puts the summary on the Description line and indents this text below it; an empty
 # line becomes the paragraph separator.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -1,34 +1,46 @@
-# The Windows installer, tidewatch-<version>-win64.exe, made by CPack's NSIS generator (makensis)
-# from the MinGW build: both programs in Program Files\Tidewatch, a Start-menu shortcut, and an
-# uninstaller registered with Windows. `/S` installs and uninstalls silently.
-set(CPACK_GENERATOR NSIS)
+# The Windows packages of the MinGW build: the installer, tidewatch-<version>-win64.exe, made by
+# CPack's NSIS generator (makensis) from the script cmake/NSIS.template.in, and the portable
+# zip of the same files beside it. The installer puts the programs and the licence into
+# Program Files\Tidewatch with a Start-menu shortcut and an uninstaller registered with
+# Windows; `/S` installs and uninstalls silently.
+set(CPACK_GENERATOR "NSIS;ZIP")
 set(CPACK_PACKAGE_FILE_NAME "tidewatch-${PROJECT_VERSION}-win64")
+# Values go into CPackConfig.cmake as they are written here, backslashes included.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tidewatch)
-# The key under ...\CurrentVersion\Uninstall, and the installer's own one under the vendor.
-set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tidewatch)
-set(CPACK_NSIS_PACKAGE_NAME Tidewatch)
-set(CPACK_NSIS_DISPLAY_NAME Tidewatch)
-set(CPACK_NSIS_PUBLISHER "${CPACK_PACKAGE_VENDOR}")
-# A 64-bit installer for a 64-bit program: it writes to the 64-bit registry and Program Files.
-# A 32-bit one would also be redirected on Windows, and does not run at all under a Wine
-# without 32-bit support.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-# The programs sit in the installation folder itself, not in a bin folder beneath it; the
-# shortcut is made here rather than from CPACK_PACKAGE_EXECUTABLES, which assumes a subfolder.
-set(CPACK_NSIS_CREATE_ICONS_EXTRA
-    "CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Tidewatch.lnk' '$INSTDIR\\tidewatch.exe'")
-set(CPACK_NSIS_INSTALLED_ICON_NAME tidewatch.exe)
-set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/src/app/tidewatch.ico")
-set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/src/app/tidewatch.ico")
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-set(CPACK_NSIS_MODIFY_PATH OFF)
-# The generator's uninstaller removes the installer's key but not the vendor key above it. It is
-# removed here first, with its parent if nothing else lives there; the shortcut folder is then
-# found at its default name, which a silent install always uses, and under the name recorded
-# in the Uninstall key, which a chosen folder has.
-string(JOIN "\n" CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
-  "DeleteRegKey SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}\\\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}'"
-  "DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
-set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\Tidewatch.lnk'")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+# For the script's own use (cmake/NSIS.template.in).
+set(CPACK_TIDEWATCH_COPYRIGHT "${TIDEWATCH_COPYRIGHT}")
+set(CPACK_TIDEWATCH_HOMEPAGE "${TIDEWATCH_HOMEPAGE}")
+set(CPACK_TIDEWATCH_ICON "${PROJECT_SOURCE_DIR}/src/app/tidewatch.ico")
+find_program(TIDEWATCH_MAKENSIS makensis)
+set(CPACK_TIDEWATCH_MAKENSIS "${TIDEWATCH_MAKENSIS}")
+
+# Authenticode signing, when a certificate is given: the programs as they are staged (after
+# stripping, which would break a signature), the uninstaller before the installer packs it, and
+# the installer last.
+set(TIDEWATCH_SIGNING_PKCS12 "" CACHE FILEPATH
+    "PKCS#12 file with the code-signing certificate and key; empty: nothing is signed")
+set(TIDEWATCH_SIGNING_PASSWORD_FILE "" CACHE FILEPATH "File holding the PKCS#12 file's password")
+set(TIDEWATCH_SIGNING_TIMESTAMP_URL "" CACHE STRING
+    "RFC 3161 time-stamp server for the signatures; empty: none")
+set(CPACK_TIDEWATCH_SIGN_COMMAND "")
+# The installer script runs this through the shell with %1 the file makensis has just written,
+# followed by "&&", so that the next step only follows a signature made.
+set(CPACK_TIDEWATCH_SIGN_IN_MAKENSIS "")
+if(TIDEWATCH_SIGNING_PKCS12)
+  find_program(TIDEWATCH_OSSLSIGNCODE osslsigncode REQUIRED)
+  # Followed by -DFILE=<the program> and -P ${CPACK_TIDEWATCH_SIGN_SCRIPT}.
+  set(CPACK_TIDEWATCH_SIGN_COMMAND
+      "${CMAKE_COMMAND}" "-DOSSLSIGNCODE=${TIDEWATCH_OSSLSIGNCODE}"
+      "-DPKCS12=${TIDEWATCH_SIGNING_PKCS12}" "-DPASSWORD_FILE=${TIDEWATCH_SIGNING_PASSWORD_FILE}"
+      "-DTIMESTAMP_URL=${TIDEWATCH_SIGNING_TIMESTAMP_URL}" "-DURL=${TIDEWATCH_HOMEPAGE}")
+  set(CPACK_TIDEWATCH_SIGN_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/SignWindowsProgram.cmake")
+  list(JOIN CPACK_TIDEWATCH_SIGN_COMMAND "\" \"" sign_for_makensis)
+  set(sign_for_makensis
+      "\"${sign_for_makensis}\" \"-DFILE=%1\" -P \"${CPACK_TIDEWATCH_SIGN_SCRIPT}\"")
+  set(CPACK_TIDEWATCH_SIGN_IN_MAKENSIS "${sign_for_makensis} &&")
+endif()
+# Signs the staged programs and lists them for the uninstaller.
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/StageWindowsPackage.cmake")
 include(CPack)

@@ -8,6 +8,8 @@
 //   press <dialog> <id>    clicks the button with that control id in the message box
 //   system                 desktop, screen size, DPI and the user's number separators
 //   list                   every top-level window: handle, class, program, visibility, text
+//   version <file>         the file's version information: the fixed file version and the
+//                          strings of its first translation
 //
 // Texts are read with WM_GETTEXT, as screen readers and UI-automation tools read them. The probe
 // is per-monitor DPI aware, so it sees the same physical pixels as the program it looks at.
@@ -298,6 +300,46 @@ std::string DescribeTopLevelWindows() {
   return "{\"windows\":[" + windows + "]}";
 }
 
+std::string DescribeVersion(const std::wstring& file) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  std::vector<unsigned char> data(size);
+  if (size == 0 || !GetFileVersionInfoW(file.c_str(), 0, size, data.data())) {
+    return "{\"found\":false}";
+  }
+  void* value = nullptr;
+  UINT length = 0;
+  std::string out = "{\"found\":true";
+  if (VerQueryValueW(data.data(), L"\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
+    const auto& fixed = *static_cast<const VS_FIXEDFILEINFO*>(value);
+    out += ",\"fixed\":[" + JsonNumber(HIWORD(fixed.dwFileVersionMS)) + "," +
+           JsonNumber(LOWORD(fixed.dwFileVersionMS)) + "," +
+           JsonNumber(HIWORD(fixed.dwFileVersionLS)) + "," +
+           JsonNumber(LOWORD(fixed.dwFileVersionLS)) + "]";
+  }
+  struct Translation {
+    WORD language;
+    WORD codePage;
+  };
+  if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &value, &length) ||
+      length < sizeof(Translation)) {
+    return out + "}";
+  }
+  const auto& translation = *static_cast<const Translation*>(value);
+  wchar_t block[64];
+  std::swprintf(block, std::size(block), L"\\StringFileInfo\\%04x%04x\\", translation.language,
+                translation.codePage);
+  for (const wchar_t* name :
+       {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
+        L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
+    if (VerQueryValueW(data.data(), (std::wstring(block) + name).c_str(), &value, &length) &&
+        length > 0) {
+      out += "," + JsonString(name) + ":" + JsonString(static_cast<const wchar_t*>(value));
+    }
+  }
+  return out + "}";
+}
+
 std::vector<std::wstring> Words(const std::wstring& line) {
   std::vector<std::wstring> words;
   size_t at = 0;
@@ -324,6 +366,14 @@ std::string Answer(const std::vector<std::wstring>& words) {
   }
   if (words.size() == 1 && words[0] == L"system") {
     return DescribeSystem();
+  }
+  if (words.size() >= 2 && words[0] == L"version") {
+    // A path may hold spaces; the words after the command are the path.
+    std::wstring file = words[1];
+    for (size_t i = 2; i < words.size(); ++i) {
+      file += L" " + words[i];
+    }
+    return DescribeVersion(file);
   }
   return "{\"error\":\"unknown command\"}";
 }
