@@ -5,7 +5,8 @@
 //                          minimized state, DPI and every child control with its text
 //   dialogs <program.exe>  the program's message boxes (class #32770): title, texts, icon, and
 //                          the shown buttons with the one that Enter presses
-//   press <dialog> <id>    clicks the button with that control id in the message box
+//   press <dialog> <id>    clicks the button with that control id in the message box, or in
+//                          a page that the dialog holds (an installer's wizard)
 //   system                 desktop, screen size, DPI and the user's number separators
 //   list                   every top-level window: handle, class, program, visibility, text
 //   version <file>         the file's version information: the fixed file version and the
@@ -247,6 +248,16 @@ std::string DescribeDialogs(const std::wstring& program) {
 
 std::string PressButton(HWND dialog, int id) {
   HWND button = GetDlgItem(dialog, id);
+  if (button == nullptr) {
+    // A wizard's page is a dialog inside the dialog: its controls are not the outer one's.
+    for (HWND child : Descendants(dialog)) {
+      if (IsWindowVisible(child) && GetDlgCtrlID(child) == id &&
+          _wcsicmp(ClassName(child).c_str(), L"Button") == 0) {
+        button = child;
+        break;
+      }
+    }
+  }
   if (button == nullptr) {
     return "{\"pressed\":false}";
   }

@@ -20,7 +20,8 @@ GROUPS = {"window": ["test_meter_under_wine"],
           "settings": ["test_regional_settings", "test_messages_under_wine",
                        "test_start_up_error_under_wine", "test_large_table_under_wine"],
           "library": ["test_dll_search_under_wine"],
-          "installer": ["test_installer_under_wine"]}
+          "installer": ["test_installer_under_wine"],
+          "installer_cases": ["test_installer_cases"]}
 
 
 def why_skip() -> str | None:
@@ -37,7 +38,8 @@ def main() -> int:
     parser.add_argument("--wineprefix", required=True, help="base Wine prefix, set up if missing")
     parser.add_argument("--reader-failure", required=True,
                         help="the meter with a reader whose creation fails")
-    parser.add_argument("--installer", help="the installer, for the installer group")
+    parser.add_argument("--installer", help="the installer, for the installer groups")
+    parser.add_argument("--previous-installer", help="an older version's, to upgrade from")
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -45,6 +47,7 @@ def main() -> int:
                       TIDEWATCH_WINE_WRAPPER=args.wine, TIDEWATCH_WINE_PREFIX=args.wineprefix,
                       TIDEWATCH_WINE_READER_FAILURE=args.reader_failure,
                       TIDEWATCH_WINE_INSTALLER=args.installer or "",
+                      TIDEWATCH_WINE_PREVIOUS_INSTALLER=args.previous_installer or "",
                       TIDEWATCH_E2E_ARTIFACTS=args.artifacts)
 
     if args.inside:

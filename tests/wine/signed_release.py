@@ -6,6 +6,7 @@ signed_release.py --source <tree> --build <dir> --version <x.y.z> --toolchain <f
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -43,6 +44,8 @@ def main() -> int:
                     "-DTIDEWATCH_BUILD_BENCH=OFF", f"-DTIDEWATCH_SIGNING_PKCS12={pkcs12}",
                     f"-DTIDEWATCH_SIGNING_PASSWORD_FILE={password}"], check=True)
     subprocess.run(["cmake", "--build", build, "--parallel", args.jobs], check=True)
+    # Only this version's packages in the folder.
+    shutil.rmtree(build / "package", ignore_errors=True)
     subprocess.run(["cpack", "--config", build / "CPackConfig.cmake"], cwd=build, check=True)
     return 0
 
