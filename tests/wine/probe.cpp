@@ -9,6 +9,9 @@
 //                          a page that the dialog holds (an installer's wizard)
 //   system                 desktop, screen size, DPI and the user's number separators
 //   list                   every top-level window: handle, class, program, visibility, text
+//   hold <file>            opens the file sharing nothing, as a program that has it open for
+//                          itself, until `release`
+//   release                closes the files held
 //   version <file>         the file's version information: the fixed file version and the
 //                          strings of its first translation
 //
@@ -351,6 +354,35 @@ std::string DescribeVersion(const std::wstring& file) {
   return out + "}";
 }
 
+std::vector<HANDLE> heldFiles;
+
+std::string HoldFile(const std::wstring& file) {
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return "{\"held\":false}";
+  }
+  heldFiles.push_back(handle);
+  return "{\"held\":true}";
+}
+
+std::string ReleaseFiles() {
+  for (HANDLE handle : heldFiles) {
+    CloseHandle(handle);
+  }
+  heldFiles.clear();
+  return "{\"released\":true}";
+}
+
+// The words after the command, which may be a path with spaces in it.
+std::wstring PathFrom(const std::vector<std::wstring>& words) {
+  std::wstring path = words[1];
+  for (size_t i = 2; i < words.size(); ++i) {
+    path += L" " + words[i];
+  }
+  return path;
+}
+
 std::vector<std::wstring> Words(const std::wstring& line) {
   std::vector<std::wstring> words;
   size_t at = 0;
@@ -379,12 +411,13 @@ std::string Answer(const std::vector<std::wstring>& words) {
     return DescribeSystem();
   }
   if (words.size() >= 2 && words[0] == L"version") {
-    // A path may hold spaces; the words after the command are the path.
-    std::wstring file = words[1];
-    for (size_t i = 2; i < words.size(); ++i) {
-      file += L" " + words[i];
-    }
-    return DescribeVersion(file);
+    return DescribeVersion(PathFrom(words));
+  }
+  if (words.size() >= 2 && words[0] == L"hold") {
+    return HoldFile(PathFrom(words));
+  }
+  if (words.size() == 1 && words[0] == L"release") {
+    return ReleaseFiles();
   }
   return "{\"error\":\"unknown command\"}";
 }

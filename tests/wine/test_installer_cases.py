@@ -23,6 +23,7 @@ LICENSE = Path(__file__).resolve().parents[2] / "LICENSE"
 UNINSTALL_KEYS = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 UNINSTALL_KEY = UNINSTALL_KEYS + "\\Tidewatch"
 VENDOR_KEY = "HKLM\\Software\\Tidewatch developers"
+SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
 FOLDER = "C:\\Program Files\\Tidewatch"
 METER = FOLDER + "\\tidewatch.exe"
 INSTALLED = {"tidewatch.exe", "tidewatch-ifdump.exe", "LICENSE.txt", "Uninstall.exe"}
@@ -309,17 +310,56 @@ class InstallerCases(unittest.TestCase):
         left = set(self.drive_c.rglob("*")) - before
         self.assertEqual([p for p in left if "Temp" not in p.parts], [])
 
+    def test_silent_upgrade_leaves_a_meter_of_another_folder_running(self):
+        self.assertEqual(self.install(PREVIOUS), 0)
+        portable = self.desktop.prefix.add_file(str(self.folder / "tidewatch.exe"), "Portable",
+                                                "tidewatch.exe")
+        other = self.desktop.start(portable, ARTIFACTS / "portable-meter.log")
+        self.addCleanup(stop, other)
+        self.desktop.wait_window("tidewatch.exe", other)
+        self.assertEqual(self.install(INSTALLER), 0)
+        self.assertIsNone(other.poll(), "the meter of another folder ended")
+        self.assert_installed(version_of(INSTALLER))
+
+    def uninstall_in_place(self) -> int:
+        """Runs the uninstaller in place ("_?=", which takes the rest of the command line
+        unquoted), as its own copy runs, so that its status shows: from a batch file, which
+        waits for it and ends with its status."""
+        (self.drive_c / "uninstall.bat").write_text(
+            f'"{FOLDER}\\Uninstall.exe" /S _?={FOLDER}\r\nexit /b %ERRORLEVEL%\r\n')
+        return self.run_wine("cmd", "/c", "C:\\uninstall.bat")
+
+    def deleted_at_next_start(self) -> list[str]:
+        """The paths that Windows is to delete when it next starts (a rename to nothing)."""
+        listing = self.registry(SESSION_MANAGER) or ""
+        found = re.search(r"PendingFileRenameOperations\s+REG_MULTI_SZ\s+(.*)", listing)
+        names = found.group(1).split("\\0") if found else []
+        return sorted(source.removeprefix("\\??\\")
+                      for source, target in zip(names[0::2], names[1::2]) if target == "")
+
+    def test_silent_uninstall_with_a_file_in_use_schedules_it_and_says_so(self):
+        self.assertEqual(self.install(INSTALLER), 0)
+        self.assertTrue(self.desktop.probe.ask("hold", f"{FOLDER}\\LICENSE.txt")["held"])
+        try:
+            status = self.uninstall_in_place()
+        finally:
+            self.desktop.probe.ask("release")
+        # ERROR_SUCCESS_REBOOT_REQUIRED, of which a Linux exit status keeps the low byte.
+        self.assertEqual(status, 3010 % 256, "success, with a restart to finish")
+        # The uninstaller itself ran in place: it too is left for the next start.
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()),
+                         ["LICENSE.txt", "Uninstall.exe"])
+        self.assertEqual(self.deleted_at_next_start(),
+                         sorted([f"{FOLDER}\\LICENSE.txt", f"{FOLDER}\\Uninstall.exe", f"{FOLDER}\\"]))
+        self.assertEqual(self.state()["shortcuts"], [])
+        self.assertEqual(self.state()["uninstall keys"], [])
+
     def test_silent_uninstall_over_a_hung_meter_fails_and_changes_nothing(self):
         self.assertEqual(self.install(INSTALLER), 0)
         meter = self.start_meter()
         before = self.installed_bytes()
         self.hang(meter)
-        # Run in place ("_?=", which takes the rest of the command line unquoted), as the
-        # uninstaller's own copy runs, so that its status shows: from a batch file, which
-        # waits for it and ends with its status.
-        (self.drive_c / "uninstall.bat").write_text(
-            f'"{FOLDER}\\Uninstall.exe" /S _?={FOLDER}\r\nexit /b %ERRORLEVEL%\r\n')
-        self.assertEqual(self.run_wine("cmd", "/c", "C:\\uninstall.bat"), 2)
+        self.assertEqual(self.uninstall_in_place(), 2)
         self.assertEqual(self.installed_bytes(), before)
         self.assert_installed(version_of(INSTALLER))
 
