@@ -126,6 +126,21 @@ for program in tidewatch tidewatch-ifdump; do
   fi
 done
 
+step "the copyright file states LICENSE"
+python3 - "$tree/usr/share/doc/tidewatch/copyright" "$root/LICENSE" <<'EOF' ||
+import re, sys
+copyright, license = (open(name, encoding="utf-8").read() for name in sys.argv[1:])
+holder, terms = re.fullmatch(r"MIT License\n\nCopyright \(c\) (.+?)\n\n(.*?)\n*", license,
+                             re.S).groups()
+assert re.search(rf"(?m)^Files: \*\nCopyright: {re.escape(holder)}\nLicense: MIT$", copyright), \
+    "the Files paragraph's copyright"
+stated = copyright.split("\n\nLicense: MIT\n", 1)[1].rstrip("\n").split("\n")
+assert all(line.startswith(" ") for line in stated), "unindented licence lines"
+stated = "\n".join("" if line == " ." else line[1:] for line in stated)
+assert stated == terms, "the licence terms differ from LICENSE"
+EOF
+  fail "copyright file"
+
 step "desktop-file-validate"
 desktop="$tree/usr/share/applications/$app_id.desktop"
 out="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate: $out"
