@@ -9,10 +9,10 @@ import os
 import re
 import signal
 import subprocess
-import tempfile
 import unittest
 from pathlib import Path
 
+import wine_registry
 from wine_desktop import stop
 from wine_meter import ARTIFACTS, new_desktop
 from xsession import wait_for
@@ -23,7 +23,6 @@ LICENSE = Path(__file__).resolve().parents[2] / "LICENSE"
 UNINSTALL_KEYS = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 UNINSTALL_KEY = UNINSTALL_KEYS + "\\Tidewatch"
 VENDOR_KEY = "HKLM\\Software\\Tidewatch developers"
-SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
 FOLDER = "C:\\Program Files\\Tidewatch"
 METER = FOLDER + "\\tidewatch.exe"
 INSTALLED = {"tidewatch.exe", "tidewatch-ifdump.exe", "LICENSE.txt", "Uninstall.exe"}
@@ -101,19 +100,10 @@ class InstallerCases(unittest.TestCase):
 
     # --- What the prefix holds -----------------------------------------------------------
     def registry(self, key: str) -> str | None:
-        with tempfile.TemporaryFile("w+", encoding="utf-8", errors="replace") as output:
-            status = subprocess.run(["wine", "reg", "query", key], env=self.desktop.env,
-                                    stdin=subprocess.DEVNULL, stdout=output,
-                                    stderr=subprocess.DEVNULL, timeout=60).returncode
-            output.seek(0)
-            return output.read() if status == 0 else None
+        return wine_registry.query(self.desktop.env, key)
 
     def values(self, key: str) -> dict[str, tuple[str, str]] | None:
-        listing = self.registry(key)
-        if listing is None:
-            return None
-        return {m.group(1): (m.group(2), m.group(3).rstrip("\r"))
-                for m in re.finditer(r"(?m)^ {4}(\S+) {4}(REG_\w+) {4}(.*)$", listing)}
+        return wine_registry.values(self.desktop.env, key)
 
     def state(self) -> dict:
         """Everything of Tidewatch's that the prefix holds."""
@@ -321,27 +311,59 @@ class InstallerCases(unittest.TestCase):
         self.assertIsNone(other.poll(), "the meter of another folder ended")
         self.assert_installed(version_of(INSTALLER))
 
-    def uninstall_in_place(self) -> int:
-        """Runs the uninstaller in place ("_?=", which takes the rest of the command line
+    def uninstall_in_place(self, *switches: str) -> subprocess.Popen:
+        """Starts the uninstaller in place ("_?=", which takes the rest of the command line
         unquoted), as its own copy runs, so that its status shows: from a batch file, which
         waits for it and ends with its status."""
         (self.drive_c / "uninstall.bat").write_text(
-            f'"{FOLDER}\\Uninstall.exe" /S _?={FOLDER}\r\nexit /b %ERRORLEVEL%\r\n')
-        return self.run_wine("cmd", "/c", "C:\\uninstall.bat")
+            f'"{FOLDER}\\Uninstall.exe" {" ".join(switches)} _?={FOLDER}\r\n'
+            "exit /b %ERRORLEVEL%\r\n")
+        process = subprocess.Popen(["wine", "cmd", "/c", "C:\\uninstall.bat"],
+                                   env=self.desktop.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, process)
+        return process
 
-    def deleted_at_next_start(self) -> list[str]:
-        """The paths that Windows is to delete when it next starts (a rename to nothing)."""
-        listing = self.registry(SESSION_MANAGER) or ""
-        found = re.search(r"PendingFileRenameOperations\s+REG_MULTI_SZ\s+(.*)", listing)
-        names = found.group(1).split("\\0") if found else []
-        return sorted(source.removeprefix("\\??\\")
-                      for source, target in zip(names[0::2], names[1::2]) if target == "")
+    def silent_uninstall_in_place(self) -> int:
+        return self.uninstall_in_place("/S").wait(timeout=120)
+
+    def interactive_uninstall_over_running_meter(self, answer: str):
+        """Starts the uninstaller's wizard over a running meter and answers the box that says
+        the meter runs; returns the uninstaller's process and the meter's."""
+        self.assertEqual(self.install(INSTALLER), 0)
+        meter = self.start_meter()
+        uninstaller = self.uninstall_in_place()
+        box = self.dialog_with("Uninstall.exe", "the box that says Tidewatch runs",
+                               lambda d: any(RUNNING_TEXT in t for t in d["texts"]))
+        self.assertEqual([b["text"] for b in box["buttons"]], ["OK", "Cancel"], box)
+        button = {"close": 1, "cancel": 2}[answer]
+        self.assertTrue(self.desktop.probe.ask("press", box["hwnd"], button)["pressed"])
+        return uninstaller, meter
+
+    def test_interactive_uninstall_over_a_running_meter_closes_it(self):
+        uninstaller, meter = self.interactive_uninstall_over_running_meter("close")
+        self.assertEqual(meter.wait(timeout=30), 0)
+        self.press("Uninstall.exe", "Uninstall")
+        # Run in place, the uninstaller is itself a file in use, and the box says so.
+        box = self.dialog_with("Uninstall.exe", "the box about files in use", lambda d: any(
+            "Windows removes them when it next starts" in t for t in d["texts"]))
+        self.assertTrue(self.desktop.probe.ask("press", box["hwnd"], 1)["pressed"])
+        self.press("Uninstall.exe", "Close")
+        self.assertEqual(uninstaller.wait(timeout=60), 3010 % 256)
+        self.assertEqual(self.state(), {"files": ["Uninstall.exe"], "shortcuts": [],
+                                        "uninstall keys": [], "vendor key": False})
+
+    def test_interactive_uninstall_over_a_running_meter_cancelled_changes_nothing(self):
+        uninstaller, meter = self.interactive_uninstall_over_running_meter("cancel")
+        self.assertEqual(uninstaller.wait(timeout=60), 2)
+        self.assertIsNone(meter.poll(), "the meter ended")
+        self.assert_installed(version_of(INSTALLER))
 
     def test_silent_uninstall_with_a_file_in_use_schedules_it_and_says_so(self):
         self.assertEqual(self.install(INSTALLER), 0)
         self.assertTrue(self.desktop.probe.ask("hold", f"{FOLDER}\\LICENSE.txt")["held"])
         try:
-            status = self.uninstall_in_place()
+            status = self.silent_uninstall_in_place()
         finally:
             self.desktop.probe.ask("release")
         # ERROR_SUCCESS_REBOOT_REQUIRED, of which a Linux exit status keeps the low byte.
@@ -349,7 +371,7 @@ class InstallerCases(unittest.TestCase):
         # The uninstaller itself ran in place: it too is left for the next start.
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()),
                          ["LICENSE.txt", "Uninstall.exe"])
-        self.assertEqual(self.deleted_at_next_start(),
+        self.assertEqual(wine_registry.deleted_at_next_start(self.desktop.env),
                          sorted([f"{FOLDER}\\LICENSE.txt", f"{FOLDER}\\Uninstall.exe", f"{FOLDER}\\"]))
         self.assertEqual(self.state()["shortcuts"], [])
         self.assertEqual(self.state()["uninstall keys"], [])
@@ -359,7 +381,7 @@ class InstallerCases(unittest.TestCase):
         meter = self.start_meter()
         before = self.installed_bytes()
         self.hang(meter)
-        self.assertEqual(self.uninstall_in_place(), 2)
+        self.assertEqual(self.silent_uninstall_in_place(), 2)
         self.assertEqual(self.installed_bytes(), before)
         self.assert_installed(version_of(INSTALLER))
 

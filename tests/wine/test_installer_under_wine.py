@@ -4,12 +4,11 @@ installed meter starts and shows its window; a silent uninstall takes all of it 
 
 import os
 import re
-import subprocess
-import tempfile
 import unittest
 from pathlib import Path
 
 import meter_layout
+import wine_registry
 from wine_desktop import stop
 from wine_meter import ARTIFACTS, new_desktop
 from xsession import wait_for
@@ -17,7 +16,6 @@ from xsession import wait_for
 INSTALLER = os.environ.get("TIDEWATCH_WINE_INSTALLER", "")
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tidewatch"
 VENDOR_KEY = "HKLM\\Software\\Tidewatch developers"
-SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
 PROGRAMS = ("tidewatch.exe", "tidewatch-ifdump.exe")
 
 
@@ -38,28 +36,15 @@ class InstallerUnderWine(unittest.TestCase):
             "Programs" / "Tidewatch"
 
     def registry(self, key: str) -> str | None:
-        """The values of a key as `reg query` lists them, or None when the key does not exist.
-        The output goes through a file: a pipe could be held open by Wine's services."""
-        with tempfile.TemporaryFile("w+", encoding="utf-8", errors="replace") as output:
-            status = subprocess.run(["wine", "reg", "query", key], env=self.desktop.env,
-                                    stdin=subprocess.DEVNULL, stdout=output,
-                                    stderr=subprocess.DEVNULL, timeout=60).returncode
-            output.seek(0)
-            return output.read() if status == 0 else None
+        return wine_registry.query(self.desktop.env, key)
 
     def files(self) -> set[Path]:
         return set(self.drive_c.rglob("*"))
 
     def deleted_at_next_start(self) -> set[Path]:
-        """The files that Windows is to delete when it next starts (a rename to nothing)."""
-        listing = self.registry(SESSION_MANAGER) or ""
-        found = re.search(r"PendingFileRenameOperations\s+REG_MULTI_SZ\s+(.*)", listing)
-        names = found.group(1).split("\\0") if found else []
-        deleted = set()
-        for source, target in zip(names[0::2], names[1::2]):
-            if target == "" and source.startswith("\\??\\C:\\"):
-                deleted.add(self.drive_c.joinpath(*source[len("\\??\\C:\\"):].split("\\")))
-        return deleted
+        return {self.drive_c.joinpath(*path[len("C:\\"):].split("\\"))
+                for path in wine_registry.deleted_at_next_start(self.desktop.env)
+                if path.startswith("C:\\")}
 
     def uninstaller_copies(self) -> list[str]:
         """The command lines of this prefix's processes that run the uninstaller's copy, which
