@@ -24,6 +24,8 @@ class InstallerUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = new_desktop()
+        # No desktop entries in the home folder for the shortcut the installer makes.
+        cls.desktop.env["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"
 
     @classmethod
     def tearDownClass(cls):
