@@ -1,6 +1,6 @@
 # Run by cpack between staging the Windows package's files and packing them: signs the
-# programs when the build signs, and writes the list of the staged files from which the
-# installer's uninstaller removes an installation.
+# programs when the build signs, and writes the list of the staged files, which the installer
+# checks before it replaces them and the uninstaller removes.
 file(GLOB staged RELATIVE "${CPACK_TEMPORARY_DIRECTORY}" "${CPACK_TEMPORARY_DIRECTORY}/*")
 if(CPACK_TIDEWATCH_SIGN_COMMAND)
   foreach(name IN LISTS staged)
@@ -12,11 +12,11 @@ if(CPACK_TIDEWATCH_SIGN_COMMAND)
     endif()
   endforeach()
 endif()
-set(removals "")
+set(listed "")
 foreach(name IN LISTS staged)
   if(IS_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}/${name}")
     message(FATAL_ERROR "the Windows package holds a folder, ${name}; the uninstaller removes files only")
   endif()
-  string(APPEND removals "!insertmacro REMOVE_INSTALLED \"${name}\"\n")
+  string(APPEND listed "!insertmacro INSTALLED_FILE \"${name}\"\n")
 endforeach()
-file(WRITE "${CPACK_TOPLEVEL_DIRECTORY}/installed_files.nsh" "${removals}")
+file(WRITE "${CPACK_TOPLEVEL_DIRECTORY}/installed_files.nsh" "${listed}")

@@ -242,6 +242,17 @@ class InstallerCases(unittest.TestCase):
         self.assertEqual(self.installed_bytes(), before)
         self.assert_installed(version_of(PREVIOUS))
 
+    def test_silent_upgrade_with_a_file_in_use_fails_and_changes_nothing(self):
+        self.assertEqual(self.install(PREVIOUS), 0)
+        before = self.installed_bytes()
+        self.assertTrue(self.desktop.probe.ask("hold", f"{FOLDER}\\tidewatch-ifdump.exe")["held"])
+        try:
+            self.assertEqual(self.install(INSTALLER), 2)
+        finally:
+            self.desktop.probe.ask("release")
+        self.assertEqual(self.installed_bytes(), before)
+        self.assert_installed(version_of(PREVIOUS))
+
     def test_interactive_install_over_a_running_meter_closes_it(self):
         installer, meter, _, pages = self.interactive_install_over_running_meter("close")
         self.assertEqual(meter.wait(timeout=30), 0)
