@@ -245,7 +245,9 @@ class InstallerCases(unittest.TestCase):
     def test_silent_upgrade_with_a_file_in_use_fails_and_changes_nothing(self):
         self.assertEqual(self.install(PREVIOUS), 0)
         before = self.installed_bytes()
-        self.assertTrue(self.desktop.probe.ask("hold", f"{FOLDER}\\tidewatch-ifdump.exe")["held"])
+        # The uninstaller is the last file an upgrade writes: held open, it would fail the
+        # upgrade after every other file had been replaced.
+        self.assertTrue(self.desktop.probe.ask("hold", f"{FOLDER}\\Uninstall.exe")["held"])
         try:
             self.assertEqual(self.install(INSTALLER), 2)
         finally:
