@@ -2,7 +2,8 @@
 here: the installer that the upgrade tests start from, and the build that the signature test
 checks. The certificate and its key live in <build>/signing only for the length of the run.
 
-signed_release.py --source <tree> --build <dir> --version <x.y.z> --toolchain <file>"""
+signed_release.py --source <tree> --build <dir> --version <x.y.z> --toolchain <file>
+    [--cmake <cmake>] [--cpack <cpack>]"""
 
 import argparse
 import os
@@ -35,18 +36,20 @@ def main() -> int:
     parser.add_argument("--version", required=True)
     parser.add_argument("--toolchain", required=True)
     parser.add_argument("--jobs", default="6")
+    parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--cpack", default="cpack")
     args = parser.parse_args()
     build = Path(args.build).resolve()
     pkcs12, password = make_certificate(build / "signing")
-    subprocess.run(["cmake", "-S", args.source, "-B", build, "--toolchain", args.toolchain,
+    subprocess.run([args.cmake, "-S", args.source, "-B", build, "--toolchain", args.toolchain,
                     f"-DTIDEWATCH_VERSION={args.version}", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                     "-DTIDEWATCH_WERROR=ON", "-DTIDEWATCH_BUILD_TESTS=OFF",
                     "-DTIDEWATCH_BUILD_BENCH=OFF", f"-DTIDEWATCH_SIGNING_PKCS12={pkcs12}",
                     f"-DTIDEWATCH_SIGNING_PASSWORD_FILE={password}"], check=True)
-    subprocess.run(["cmake", "--build", build, "--parallel", args.jobs], check=True)
+    subprocess.run([args.cmake, "--build", build, "--parallel", args.jobs], check=True)
     # Only this version's packages in the folder.
     shutil.rmtree(build / "package", ignore_errors=True)
-    subprocess.run(["cpack", "--config", build / "CPackConfig.cmake"], cwd=build, check=True)
+    subprocess.run([args.cpack, "--config", build / "CPackConfig.cmake"], cwd=build, check=True)
     return 0
 
 
