@@ -6,6 +6,8 @@
 set -eu
 export WINEPREFIX="${TIDEWATCH_WINDOW_WINEPREFIX:?no Wine prefix given}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# No desktop entries in the user's home from Wine's menu builder.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/.tidewatch-null-display" ]; then
   mkdir -p "$WINEPREFIX"

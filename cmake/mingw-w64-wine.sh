@@ -5,6 +5,9 @@
 set -eu
 export WINEPREFIX="${WINEPREFIX:-${TIDEWATCH_WINEPREFIX:?no Wine prefix given}}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine's menu builder would turn the prefix's Start-menu entries into desktop entries in the
+# user's home, pointing at a prefix that the tests throw away.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"

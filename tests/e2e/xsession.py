@@ -84,6 +84,8 @@ class XSession:
             "HOME": os.environ.get("HOME", "/root"),
             "DISPLAY": self.display,
             "XDG_RUNTIME_DIR": self.runtime_dir,
+            # openbox keeps its log there; the run's, not the user's.
+            "XDG_CACHE_HOME": os.path.join(self.runtime_dir, "cache"),
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
         }

@@ -2,10 +2,15 @@
 
 Each group needs root: the run creates network namespaces of its own, re-runs itself inside
 one, and there starts Xvfb, openbox, a wineserver of its own prefix, the meter and the probe.
-Without root or without the desktop programs the run reports a skip (exit status 77)."""
+Without root or without the desktop programs the run reports a skip (exit status 77).
+
+The run gets an empty home of its own, in the artifacts: whatever lands there (desktop entries
+of Wine's menu builder, a window manager's log) would land in a developer's home otherwise,
+and fails the run."""
 
 import argparse
 import os
+import shutil
 import sys
 import unittest
 from pathlib import Path
@@ -60,7 +65,16 @@ def main() -> int:
         print(f"SKIP: {reason}")
         return SKIP
     from netns import MeterNamespaces
-    return MeterNamespaces.run_script_inside(f"wine-{args.group}")
+    home = Path(args.artifacts) / f"home-{args.group}"
+    shutil.rmtree(home, ignore_errors=True)
+    home.mkdir(parents=True)
+    os.environ["HOME"] = str(home)
+    status = MeterNamespaces.run_script_inside(f"wine-{args.group}")
+    written = sorted(str(path.relative_to(home)) for path in home.rglob("*"))
+    if written:
+        print(f"FAIL: the run wrote into its home {home}: {', '.join(written)}")
+        return status or 1
+    return status
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ from typing import Optional
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
-from wine_prefix import PrefixCopy  # noqa: E402
+from wine_prefix import PrefixCopy, dll_overrides  # noqa: E402
 from xsession import XSession, wait_for  # noqa: E402
 
 TAHOMA = Path("/usr/share/wine/fonts/tahoma.ttf")
@@ -78,7 +78,8 @@ class WineDesktop:
             self.prefix = PrefixCopy(wrapper, base_prefix).__enter__()
             # Wine 8 finds the window's face only inside the prefix.
             self.prefix.add_file(str(TAHOMA), "windows", "Fonts", "tahoma.ttf")
-            self.env = {**self.session.env, "WINEPREFIX": self.prefix.path, "WINEDEBUG": "-all"}
+            self.env = {**self.session.env, "WINEPREFIX": self.prefix.path, "WINEDEBUG": "-all",
+                        "WINEDLLOVERRIDES": dll_overrides()}
             # Programs outlive one another here; a server that ends 0.6 s after the last one
             # would take the prefix's state, and the namespace it sees, with it.
             subprocess.run(["wineserver", "-p"], env=self.env, check=True)
@@ -100,10 +101,14 @@ class WineDesktop:
 
     def start(self, program: str, log: Path, extra_env: Optional[dict] = None) -> subprocess.Popen:
         """Starts a Windows program; its process id is that of the Linux process that runs it,
-        and its exit status the program's own."""
+        and its exit status the program's own. WINEDLLOVERRIDES in extra_env come on top of the
+        desktop's own."""
+        env = {**self.env, **(extra_env or {})}
+        if extra_env and "WINEDLLOVERRIDES" in extra_env:
+            env["WINEDLLOVERRIDES"] = dll_overrides(extra_env["WINEDLLOVERRIDES"])
         log.parent.mkdir(parents=True, exist_ok=True)
         with log.open("w") as output:
-            return subprocess.Popen(["wine", program], env={**self.env, **(extra_env or {})},
+            return subprocess.Popen(["wine", program], env=env,
                                     stdin=subprocess.DEVNULL, stdout=output,
                                     stderr=subprocess.STDOUT)
 

@@ -5,6 +5,17 @@ import shutil
 import subprocess
 import tempfile
 
+# Wine's menu builder turns a prefix's Start-menu entries and file types into desktop entries,
+# icons and menus in the user's home; the tests' prefixes are thrown away after the run, and
+# what it wrote would stay behind, pointing at nothing. Every Wine process of the tests runs
+# with it off (the wrappers in cmake/ turn it off too).
+NO_MENU_BUILDER = "winemenubuilder.exe=d"
+
+
+def dll_overrides(*more: str) -> str:
+    """WINEDLLOVERRIDES with the menu builder off and the overrides given."""
+    return ";".join((NO_MENU_BUILDER, *more))
+
 
 class PrefixCopy:
     """A Wine prefix of its own for one run: GetIfTable is answered by Wine's services, which
