@@ -86,8 +86,10 @@ class WineDesktop:
             # No pipes: the services started now live on and would hold them open.
             self.wine(["wineboot"])
             registry = {"Control Panel\\Desktop": {"LogPixels": dpi}, **(settings or {})}
+            # UTF-16 with its byte-order mark, as regedit writes them: it reads a file without
+            # one in the ANSI code page, which has no narrow no-break space.
             Path(self.prefix.path, "drive_c", "tidewatch-settings.reg").write_text(
-                registry_file(registry), encoding="utf-8")
+                registry_file(registry), encoding="utf-16")
             self.wine(["regedit", "/S", "C:\\tidewatch-settings.reg"])
             self.probe = Probe(self.env, probe_program)
         except BaseException:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "window/separator_stand_ins.h"
 #include "window/text_fit.h"
 #include "window/win32/gdi_style.h"
 
@@ -117,6 +118,7 @@ void LabelFonts::Release() {
   }
   condensed_.clear();
   knownInk_.clear();
+  hasGlyph_.clear();
   if (design_ != nullptr) {
     DeleteObject(design_);
     design_ = nullptr;
@@ -167,7 +169,38 @@ HFONT LabelFonts::Condensed(LONG width) {
   return font;
 }
 
-Fitting FitText(const RECT& box, std::wstring_view text, Alignment alignment, LabelFonts& fonts) {
+std::wstring LabelFonts::Drawable(std::wstring_view text) {
+  std::wstring drawn(text);
+  for (wchar_t& character : drawn) {
+    const wchar_t standIn = SeparatorStandIn(static_cast<char16_t>(character));
+    if (standIn == 0) {
+      continue;
+    }
+    auto known = hasGlyph_.find(character);
+    if (known == hasGlyph_.end()) {
+      // Condensed fonts are the same face, with the same glyphs.
+      bool has = true;
+      if (HDC dc = scratch_.Prepare(1, 1); dc != nullptr && design_ != nullptr) {
+        const HGDIOBJ previous = SelectObject(dc, design_);
+        WORD glyph = 0;
+        has = GetGlyphIndicesW(dc, &character, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
+              glyph != 0xFFFF;
+        SelectObject(dc, previous);
+      }
+      known = hasGlyph_.emplace(character, has).first;
+    }
+    if (!known->second) {
+      character = standIn;
+    }
+  }
+  return drawn;
+}
+
+namespace {
+
+// FitText for a text as the face draws it.
+Fitting FitDrawable(const RECT& box, std::wstring_view text, Alignment alignment,
+                    LabelFonts& fonts) {
   Fitting fitting;
   fitting.font = fonts.Design();
   if (text.empty() || fitting.font == nullptr) {
@@ -193,18 +226,25 @@ Fitting FitText(const RECT& box, std::wstring_view text, Alignment alignment, La
   return fitting;
 }
 
+}  // namespace
+
+Fitting FitText(const RECT& box, std::wstring_view text, Alignment alignment, LabelFonts& fonts) {
+  return FitDrawable(box, fonts.Drawable(text), alignment, fonts);
+}
+
 RECT DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
                     COLORREF color, LabelFonts& fonts) {
-  const Fitting fitting = FitText(box, text, alignment, fonts);
-  if (text.empty() || fitting.font == nullptr) {
+  const std::wstring drawn = fonts.Drawable(text);
+  const Fitting fitting = FitDrawable(box, drawn, alignment, fonts);
+  if (drawn.empty() || fitting.font == nullptr) {
     return fitting.ink;
   }
   const HGDIOBJ previousFont = SelectObject(dc, fitting.font);
   const int previousMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF previousColor = SetTextColor(dc, color);
   const UINT previousAlign = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-  ExtTextOutW(dc, fitting.origin, box.top, ETO_CLIPPED, &box, text.data(),
-              static_cast<UINT>(text.size()), nullptr);
+  ExtTextOutW(dc, fitting.origin, box.top, ETO_CLIPPED, &box, drawn.data(),
+              static_cast<UINT>(drawn.size()), nullptr);
   SetTextAlign(dc, previousAlign);
   SetTextColor(dc, previousColor);
   SetBkMode(dc, previousMode);

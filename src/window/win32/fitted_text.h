@@ -38,6 +38,8 @@ class LabelFonts {
   LONG AverageWidth() const { return averageWidth_; }
   // The design font with characters `width` pixels wide on average.
   HFONT Condensed(LONG width);
+  // `text` as the face draws it: a separator it has no glyph for is replaced by its stand-in.
+  std::wstring Drawable(std::wstring_view text);
   // A bitmap to look at a text's ink on.
   DibCanvas& Scratch() { return scratch_; }
   // The ink of texts already looked at, by font and text: a label drawn again with the same
@@ -53,6 +55,7 @@ class LabelFonts {
   LONG averageWidth_ = 0;
   std::map<LONG, HFONT> condensed_;
   std::map<std::pair<HFONT, std::wstring>, TextInk> knownInk_;
+  std::map<wchar_t, bool> hasGlyph_;  // of the separators asked about, in the design face
   DibCanvas scratch_;
 };
 
@@ -65,9 +68,9 @@ struct Fitting {
 Fitting FitText(const RECT& box, std::wstring_view text, Alignment alignment, LabelFonts& fonts);
 
 // Draws `text` on a transparent background in `box`, top-aligned, without a prefix character,
-// every pixel of its ink inside the box. Draw into a DIB: Wine's window surfaces ignore a
-// condensed font's width, its DIB engine does not.
-// Returns where the ink went.
+// every pixel of its ink inside the box, with a stand-in for a separator the face lacks. Draw into
+// a DIB: Wine's window surfaces ignore a condensed font's width, its DIB engine does not. Returns
+// where the ink went.
 RECT DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment alignment,
                     COLORREF color, LabelFonts& fonts);
 

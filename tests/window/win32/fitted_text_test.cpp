@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "window/layout.h"
 #include "window/pixel_layout.h"
@@ -45,6 +47,12 @@ class InkCanvas {
     DeleteObject(bitmap_);
   }
   HDC Dc() const { return dc_; }
+
+  std::vector<uint32_t> Pixels() const {
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits_);
+    return std::vector<uint32_t>(pixels, pixels + static_cast<size_t>(width_) * height_);
+  }
 
   // The first and last column with a pixel of text, counted from `origin`.
   Ink Read(int origin) const {
@@ -168,6 +176,92 @@ TEST(FittedText, KeepsTheAlignmentOfTheDesign) {
   EXPECT_LE(left.left, 1) << "flush left";
   const Ink centred = DrawAndRead(L"0", 177, 17, Alignment::kCenter, 96);
   EXPECT_NEAR(centred.left + centred.right, 177, 3) << "centred";
+}
+
+// The label fonts of `face` at the design's size and 96 dpi; fails the test where the system
+// has no such face (it would put another in its place).
+void ResetToFace(LabelFonts& fonts, std::u16string_view face) {
+  FontDesign design = Design(ControlId::lblSent).font;
+  design.face = face;
+  fonts.Reset(design, 96);
+  InkCanvas canvas(1, 1);
+  const HGDIOBJ previous = SelectObject(canvas.Dc(), fonts.Design());
+  wchar_t found[LF_FACESIZE] = {};
+  GetTextFaceW(canvas.Dc(), LF_FACESIZE, found);
+  SelectObject(canvas.Dc(), previous);
+  ASSERT_EQ(std::u16string(face), std::u16string(found, found + std::wcslen(found)))
+      << "the face is not installed";
+}
+
+// The pixels of `text` fitted into a box of the canvas's size; with `plainly`, written as it is,
+// as a label that has the system draw its text would.
+std::vector<uint32_t> DrawnPixels(std::u16string_view face, const std::wstring& text,
+                                  bool plainly = false) {
+  constexpr int kWidth = 140;
+  constexpr int kHeight = 18;
+  InkCanvas canvas(kWidth, kHeight);
+  LabelFonts fonts;
+  ResetToFace(fonts, face);
+  if (plainly) {
+    const HGDIOBJ previous = SelectObject(canvas.Dc(), fonts.Design());
+    SetBkMode(canvas.Dc(), TRANSPARENT);
+    SIZE extent{0, 0};
+    GetTextExtentPoint32W(canvas.Dc(), text.data(), static_cast<int>(text.size()), &extent);
+    ExtTextOutW(canvas.Dc(), kWidth - extent.cx, 0, 0, nullptr, text.data(),
+                static_cast<UINT>(text.size()), nullptr);
+    SelectObject(canvas.Dc(), previous);
+  } else {
+    DrawFittedText(canvas.Dc(), RECT{0, 0, kWidth, kHeight}, text, Alignment::kRight, RGB(0, 0, 0),
+                   fonts);
+  }
+  return canvas.Pixels();
+}
+
+bool FaceHasGlyph(std::u16string_view face, wchar_t character) {
+  LabelFonts fonts;
+  ResetToFace(fonts, face);
+  InkCanvas canvas(1, 1);
+  const HGDIOBJ previous = SelectObject(canvas.Dc(), fonts.Design());
+  WORD glyph = 0;
+  GetGlyphIndicesW(canvas.Dc(), &character, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+  SelectObject(canvas.Dc(), previous);
+  return glyph != 0xFFFF;
+}
+
+std::wstring Grouped(wchar_t separator) {
+  return std::wstring(L"62") + separator + L"615" + separator + L"744";
+}
+
+TEST(FittedText, DrawsASeparatorTheFaceLacksAsOneOfTheSameRole) {
+  struct Case {
+    std::u16string_view face;
+    wchar_t separator;
+    wchar_t standIn;
+  };
+  // French groups digits with a narrow no-break space, which the design face lacks, as it lacks
+  // the thin and the figure space; Arabic locales group and mark decimals with U+066C and
+  // U+066B, which the design face has and DejaVu Serif (which Wine finds through fontconfig)
+  // does not.
+  const Case lacking[] = {{u"Tahoma", L'\u202F', L' '},
+                          {u"Tahoma", L'\u2009', L' '},
+                          {u"Tahoma", L'\u2007', L' '},
+                          {u"DejaVu Serif", L'\u066C', L','},
+                          {u"DejaVu Serif", L'\u066B', L'.'}};
+  for (const Case& c : lacking) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.separator)));
+    ASSERT_FALSE(FaceHasGlyph(c.face, c.separator)) << "the face has it: nothing to show here";
+    // Written as it is, the face's missing-glyph box stands between the digits.
+    ASSERT_NE(DrawnPixels(c.face, Grouped(c.separator), /*plainly=*/true),
+              DrawnPixels(c.face, Grouped(c.standIn), /*plainly=*/true));
+    EXPECT_EQ(DrawnPixels(c.face, Grouped(c.separator)), DrawnPixels(c.face, Grouped(c.standIn)));
+  }
+  // A separator the face has is drawn as it is, whatever its stand-in would be.
+  for (const wchar_t separator : {L'\u00A0', L'\u066C', L'\u066B', L'\u2019'}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(separator)));
+    ASSERT_TRUE(FaceHasGlyph(u"Tahoma", separator));
+    EXPECT_EQ(DrawnPixels(u"Tahoma", Grouped(separator)),
+              DrawnPixels(u"Tahoma", Grouped(separator), /*plainly=*/true));
+  }
 }
 
 }  // namespace
