@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "stats/skip_on_failure.h"
 #include "window/drag_step.h"
 #include "window/form_events.h"
 #include "window/load_error.h"
 #include "window/meter_delta.h"
+#include "window/placement.h"
 #include "window/type_names.h"
 
 namespace tidewatch::window {
@@ -33,19 +35,18 @@ void FfrmMain::Form_Load() {
 }
 
 bool FfrmMain::RunGuardedSteps() {
-  // Create the reader, then move the window to the bottom-right corner of the screen. Each
-  // failure asks the user to abort, retry the step or go on with the next.
+  // Create the reader, then move the window to the bottom-right corner of the primary screen's
+  // work area, clear of the task bar. Each failure asks the user to abort, retry the step or go
+  // on with the next.
   const std::array<std::function<void()>, 3> guardedSteps = {
       [this] { objIpHelper = makeReader_(); },
       [this] {
         const float windowHeight = toolkit_.Height();
-        const float screenHeight = toolkit_.ScreenHeight();
-        toolkit_.SetTop(screenHeight - windowHeight - 20.0f);
+        toolkit_.SetTop(StartTop(toolkit_.PrimaryWorkArea(), windowHeight));
       },
       [this] {
         const float windowWidth = toolkit_.Width();
-        const float screenWidth = toolkit_.ScreenWidth();
-        toolkit_.SetLeft(screenWidth - windowWidth - 10.0f);
+        toolkit_.SetLeft(StartLeft(toolkit_.PrimaryWorkArea(), windowWidth));
       },
   };
   size_t step = 0;
@@ -87,15 +88,20 @@ void FfrmMain::NameFirstInterface() {
   if (firstInterface) {
     SkipOnFailure([&] {
       if (const auto name = InterfaceTypeName(firstInterface->InterfaceType())) {
-        toolkit_.SetCaption(ControlId::lblType, *name);
+        SetTitle(*name);
       }
     });
   }
   // Unnamed types keep the designed caption, which gives the doubled title.
-  SkipOnFailure([&] {
-    toolkit_.SetCaption(ControlId::lblType,
-                        std::u16string(kTitlePrefix) + toolkit_.Caption(ControlId::lblType));
-  });
+  SkipOnFailure(
+      [&] { SetTitle(std::u16string(kTitlePrefix) + toolkit_.Caption(ControlId::lblType)); });
+}
+
+void FfrmMain::SetTitle(std::u16string_view text) {
+  toolkit_.SetCaption(ControlId::lblType, text);
+  // The window's own title names it where the strip is not seen: in the task bar, the window
+  // switcher and to screen readers.
+  toolkit_.SetWindowTitle(toolkit_.Caption(ControlId::lblType));
 }
 
 void FfrmMain::ShowFirstReading() {
@@ -222,6 +228,22 @@ void FfrmMain::lblType_MouseUp(int Button, int Shift, float X, float Y) {
   (void)Y;
   sngAnchorX = 0;
   sngAnchorY = 0;
+}
+
+void FfrmMain::Screens_Changed() {
+  // A screen gone or made smaller may leave the window where its title text cannot be grabbed;
+  // it goes back to where it opened. A drag alone never moves it back. With no screen at all
+  // there is nowhere to go yet, and the next change comes when a screen does.
+  try {
+    const std::vector<ScreenArea> workAreas = toolkit_.WorkAreas();
+    if (workAreas.empty() || TitleStripReachable(toolkit_.Left(), toolkit_.Top(), workAreas)) {
+      return;
+    }
+    const ScreenArea primary = toolkit_.PrimaryWorkArea();
+    toolkit_.SetTop(StartTop(primary, toolkit_.Height()));
+    toolkit_.SetLeft(StartLeft(primary, toolkit_.Width()));
+  } catch (const std::exception&) {
+  }
 }
 
 void FfrmMain::Image1_Click() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "stats/c_ip_helper.h"
 #include "window/meter_interval.h"
@@ -28,6 +29,8 @@ class FfrmMain {
   void lblType_MouseUp(int Button, int Shift, float X, float Y);
   void Image1_Click();
   void Image2_Click();
+  // The adapters call it when the screens or their work areas change.
+  void Screens_Changed();
 
   // For tests and the adapter: the window's state as the handlers left it.
   const std::shared_ptr<stats::CIpHelper>& IpHelper() const { return objIpHelper; }
@@ -41,6 +44,8 @@ class FfrmMain {
   // then the title and the first reading, each step dropped without a word when it fails.
   bool RunGuardedSteps();
   void NameFirstInterface();
+  // lblType's caption, and the window's title with it.
+  void SetTitle(std::u16string_view text);
   void ShowFirstReading();
 
   void RefreshTotals();

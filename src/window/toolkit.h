@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "window/controls.h"
 
@@ -24,6 +25,15 @@ struct MessageBoxRequest {
 
 enum class WindowState { kNormal, kMinimized };
 
+// A rectangle of the screens in twips, in the coordinates of the window's Left and Top: x to the
+// right, y downwards; right and bottom are the first twips outside it.
+struct ScreenArea {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+};
+
 class Toolkit {
  public:
   virtual ~Toolkit() = default;
@@ -41,13 +51,24 @@ class Toolkit {
   virtual float ScreenWidth() const = 0;
   virtual float ScreenHeight() const = 0;
 
-  // The window's outer rectangle, in twips. Writing Left or Top moves the window at once.
+  // The primary screen's work area: the screen less the task bars, panels and docks the desktop
+  // keeps on it; the whole primary screen where the desktop tells no work area.
+  virtual ScreenArea PrimaryWorkArea() const = 0;
+  // The work area of every screen, the primary's among them; empty while there is no screen.
+  virtual std::vector<ScreenArea> WorkAreas() const = 0;
+
+  // The window's outer rectangle, in twips. Writing Left or Top moves the window at once. While
+  // minimized it is the rectangle the window comes back to when restored.
   virtual float Left() const = 0;
   virtual float Top() const = 0;
   virtual void SetLeft(float twips) = 0;
   virtual void SetTop(float twips) = 0;
   virtual float Width() const = 0;
   virtual float Height() const = 0;
+
+  // The top-level window's own title, which it does not draw: the task bar, the window switcher
+  // and screen readers show it. The window is built with lblType's designed caption as title.
+  virtual void SetWindowTitle(std::u16string_view text) = 0;
 
   virtual WindowState State() const = 0;
   virtual void SetState(WindowState state) = 0;

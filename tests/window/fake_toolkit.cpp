@@ -105,6 +105,27 @@ float FakeToolkit::ScreenHeight() const {
   return screenHeight;
 }
 
+ScreenArea FakeToolkit::PrimaryWorkArea() const {
+  if (failingScreenReads > 0) {
+    --failingScreenReads;
+    throw std::runtime_error("work area unavailable");
+  }
+  return primaryWorkArea;
+}
+
+std::vector<ScreenArea> FakeToolkit::WorkAreas() const {
+  if (failingScreenReads > 0) {
+    --failingScreenReads;
+    throw std::runtime_error("work areas unavailable");
+  }
+  return workAreas;
+}
+
+void FakeToolkit::SetWindowTitle(std::u16string_view text) {
+  windowTitle = std::u16string(text);
+  log.push_back("title " + Narrow(text));
+}
+
 void FakeToolkit::SetLeft(float twips) {
   if (failingSetLeft > 0) {
     --failingSetLeft;

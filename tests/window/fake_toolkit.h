@@ -32,6 +32,9 @@ class FakeToolkit : public Toolkit {
   MessageResult ShowMessage(const MessageBoxRequest& request) override;
   float ScreenWidth() const override;
   float ScreenHeight() const override;
+  ScreenArea PrimaryWorkArea() const override;
+  std::vector<ScreenArea> WorkAreas() const override;
+  void SetWindowTitle(std::u16string_view text) override;
   float Left() const override { return left; }
   float Top() const override { return top; }
   void SetLeft(float twips) override;
@@ -56,9 +59,12 @@ class FakeToolkit : public Toolkit {
   // The log from the given entry on.
   std::vector<std::string> LogSince(size_t first) const;
 
-  // Window and screen, in twips.
+  // Window and screens, in twips.
   float screenWidth = 15360;
   float screenHeight = 11520;
+  ScreenArea primaryWorkArea{0, 0, 15360, 11520};
+  std::vector<ScreenArea> workAreas{primaryWorkArea};
+  std::u16string windowTitle = u"Tidewatch:";
   float left = 0;
   float top = 0;
   float width = 3150;
@@ -80,8 +86,8 @@ class FakeToolkit : public Toolkit {
 
   int passes = 0;
   int pointerResets = 0;
-  // "pass N", "set <control> <text>", "box <title>", "left <twips>", "top <twips>",
-  // "state minimized", "reset pointer", "end", and the test's own notes.
+  // "pass N", "set <control> <text>", "title <text>", "box <title>", "left <twips>",
+  // "top <twips>", "state minimized", "reset pointer", "end", and the test's own notes.
   std::vector<std::string> log;
 
  private:

@@ -46,7 +46,8 @@ TEST_F(StartUp, RunsItsStepsInOrder) {
   w.window.Form_Load();
   EXPECT_THAT(fake.log,
               ElementsAre("top 10400", "left 12350", "read", "set lblType Ethernet",
-                          "set lblType Tidewatch: Ethernet", "pass 1", "pass 2", "read", "pass 3",
+                          "title Ethernet", "set lblType Tidewatch: Ethernet",
+                          "title Tidewatch: Ethernet", "pass 1", "pass 2", "read", "pass 3",
                           "set lblRecv 1,235,567", "set lblSent 2,000", "pass 4", "pass 5",
                           "pass 6", "pass 7", "set Label5 1,235,567", "set Label6 2,000"));
   EXPECT_EQ(w.table->reads, 2);
@@ -79,33 +80,56 @@ TEST_F(StartUp, TitleNamesTheFirstInterfaceTypeOrDoublesTheDesignedCaption) {
     window.table->standing = Rows({Row(c.type, 5000, 7000), Row(6)});
     window.window.Form_Load();
     EXPECT_EQ(window.Text(ControlId::lblType), c.title) << c.type;
+    EXPECT_EQ(Narrow(window.toolkit.windowTitle), c.title) << c.type;
     EXPECT_EQ(window.Text(ControlId::lblRecv), "5,000") << c.type;
     EXPECT_EQ(window.Text(ControlId::Label6), "7,000") << c.type;
   }
 }
 
-TEST_F(StartUp, PlacementKeepsNegativePositionsAndSinglePrecision) {
+TEST_F(StartUp, PlacementInThePrimaryWorkAreaKeepsNegativePositionsAndSinglePrecision) {
   struct Case {
-    float screenWidth, screenHeight, width, height, left, top;
+    const char* room;
+    ScreenArea workArea;
+    float width, height, left, top;
   };
   const Case cases[] = {
-      {15360, 11520, 3000, 1100, 12350, 10400},
-      {15360, 11520, 16000, 12000, -650, -500},  // larger than the screen: no clamping
-      {19200, 10800, 3150, 1185, 16040, 9595},
+      {"whole screen", {0, 0, 15360, 11520}, 3000, 1100, 12350, 10400},
+      {"40 px panel at the bottom", {0, 0, 19200, 11400}, 3150, 1185, 16040, 10195},
+      {"panels at the top and left", {900, 600, 19200, 12000}, 3150, 1185, 16040, 10795},
+      {"primary on the right", {15360, 0, 34560, 10800}, 3150, 1185, 31400, 9595},
+      {"primary left of the origin, lower", {-19200, 1500, 0, 12300}, 3150, 1185, -3160, 11095},
+      {"larger than the work area: no clamping", {0, 0, 15360, 11520}, 16000, 12000, -650, -500},
       // Each subtraction rounds to float: 33554429 becomes 33554428 before the 10 come off,
       // where one rounding of the exact 33554419 would give 33554420.
-      {33554432, 11520, 3, 1100, 33554418, 10400},
+      {"single precision", {0, 0, 33554432, 11520}, 3, 1100, 33554418, 10400},
   };
   for (const auto& c : cases) {
     WindowHarness window;
-    window.toolkit.screenWidth = c.screenWidth;
-    window.toolkit.screenHeight = c.screenHeight;
+    window.toolkit.primaryWorkArea = c.workArea;
+    window.toolkit.workAreas = {c.workArea, {-90000, -90000, 90000, 90000}};
     window.toolkit.width = c.width;
     window.toolkit.height = c.height;
     window.window.Form_Load();
-    EXPECT_EQ(window.toolkit.left, c.left) << c.screenWidth << " x " << c.width;
-    EXPECT_EQ(window.toolkit.top, c.top) << c.screenHeight << " x " << c.height;
+    EXPECT_EQ(window.toolkit.left, c.left) << c.room;
+    EXPECT_EQ(window.toolkit.top, c.top) << c.room;
   }
+}
+
+TEST_F(StartUp, WindowTitleFollowsTheTitleStripOnlyWhereStartUpWritesIt) {
+  // After an Abort the title strip keeps its designed caption, which the window was built with.
+  FailReaderCreation(1);
+  fake.answers = {MessageResult::kAbort};
+  w.window.Form_Load();
+  EXPECT_EQ(Narrow(fake.windowTitle), "Tidewatch:");
+
+  // Ignore: no reader, the doubled title in both.
+  WindowHarness ignored;
+  ignored.failingReaderCreations = 1;
+  ignored.readerFailure = std::make_exception_ptr(std::runtime_error("no reader"));
+  ignored.toolkit.answers = {MessageResult::kIgnore};
+  ignored.window.Form_Load();
+  EXPECT_EQ(Narrow(ignored.toolkit.windowTitle), "Tidewatch: Tidewatch:");
+  EXPECT_EQ(ignored.Text(ControlId::lblType), "Tidewatch: Tidewatch:");
 }
 
 TEST_F(StartUp, LoadErrorBoxReportsTheFailure) {
@@ -275,11 +299,12 @@ TEST_F(StartUp, TableNotSupportedShowsTheReadersMessageOncePerRead) {
 
   EXPECT_EQ(w.notifier->shown, 2);
   // Once for the title's read, once inside the refresh, before its totals.
-  EXPECT_THAT(fake.log,
-              ElementsAre("top 10400", "left 12350", "read", "not supported",
-                          "set lblType Tidewatch: Tidewatch:", "pass 1", "pass 2", "read",
-                          "not supported", "pass 3", "set lblRecv ", "set lblSent ", "pass 4",
-                          "pass 5", "pass 6", "pass 7", "set Label5 ", "set Label6 "));
+  EXPECT_THAT(
+      fake.log,
+      ElementsAre("top 10400", "left 12350", "read", "not supported",
+                  "set lblType Tidewatch: Tidewatch:", "title Tidewatch: Tidewatch:", "pass 1",
+                  "pass 2", "read", "not supported", "pass 3", "set lblRecv ", "set lblSent ",
+                  "pass 4", "pass 5", "pass 6", "pass 7", "set Label5 ", "set Label6 "));
 }
 
 TEST_F(StartUp, FailedTableReadLeavesTheTotalsBlank) {

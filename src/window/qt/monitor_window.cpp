@@ -30,7 +30,8 @@ QString ObjectName(ControlId id) {
 MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setObjectName(ObjectName(ControlId::FfrmMain));
-  setWindowTitle(QString());
+  // The title the window's logic keeps in step with the title strip's text.
+  setWindowTitle(ToQString(Design(ControlId::lblType).text));
   setWindowIcon(ProgramIcon());
 
   // Logical pixels at 96 dpi, which Qt's own high-DPI scaling maps to the device.

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "window/layout.h"
 #include "window/qt/design_style.h"
@@ -40,6 +41,12 @@ MessageResult FromStandardButton(QMessageBox::StandardButton pressed) {
     }
   }
   return MessageResult::kOther;
+}
+
+// Qt's rectangles end at their last pixel; a screen area ends at the first pixel past it.
+ScreenArea TwipsArea(const QRect& pixels) {
+  return {PixelsToTwips(pixels.x()), PixelsToTwips(pixels.y()),
+          PixelsToTwips(pixels.x() + pixels.width()), PixelsToTwips(pixels.y() + pixels.height())};
 }
 
 QSize ScreenSize() {
@@ -84,6 +91,26 @@ float QtToolkit::ScreenWidth() const {
 }
 float QtToolkit::ScreenHeight() const {
   return PixelsToTwips(ScreenSize().height());
+}
+
+// Qt's available geometry is the screen less the struts of the desktop's panels (on X11 from
+// _NET_WORKAREA), in the coordinates of the whole desktop, so the primary screen's origin
+// counts; without a work area it is the screen's geometry.
+ScreenArea QtToolkit::PrimaryWorkArea() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? TwipsArea(screen->availableGeometry()) : ScreenArea{};
+}
+
+std::vector<ScreenArea> QtToolkit::WorkAreas() const {
+  std::vector<ScreenArea> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    areas.push_back(TwipsArea(screen->availableGeometry()));
+  }
+  return areas;
+}
+
+void QtToolkit::SetWindowTitle(std::u16string_view text) {
+  window_.setWindowTitle(ToQString(text));
 }
 
 // The window is frameless, so its own geometry is its outer rectangle.

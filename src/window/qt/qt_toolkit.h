@@ -18,6 +18,9 @@ class QtToolkit final : public Toolkit {
   MessageResult ShowMessage(const MessageBoxRequest& request) override;
   float ScreenWidth() const override;
   float ScreenHeight() const override;
+  ScreenArea PrimaryWorkArea() const override;
+  std::vector<ScreenArea> WorkAreas() const override;
+  void SetWindowTitle(std::u16string_view text) override;
   float Left() const override;
   float Top() const override;
   void SetLeft(float twips) override;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "window/pixel_layout.h"
 #include "window/win32/wide_text.h"
@@ -74,6 +75,18 @@ float Win32Toolkit::ScreenWidth() const {
 }
 float Win32Toolkit::ScreenHeight() const {
   return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), window_.Dpi());
+}
+
+// For now the whole screen, as the system reports it, stands for the work area.
+ScreenArea Win32Toolkit::PrimaryWorkArea() const {
+  return {0, 0, ScreenWidth(), ScreenHeight()};
+}
+std::vector<ScreenArea> Win32Toolkit::WorkAreas() const {
+  return {PrimaryWorkArea()};
+}
+
+void Win32Toolkit::SetWindowTitle(std::u16string_view text) {
+  SetWindowTextW(window_.Handle(), ToWide(text).c_str());
 }
 
 float Win32Toolkit::Left() const {

@@ -21,6 +21,9 @@ class Win32Toolkit final : public Toolkit {
   MessageResult ShowMessage(const MessageBoxRequest& request) override;
   float ScreenWidth() const override;
   float ScreenHeight() const override;
+  ScreenArea PrimaryWorkArea() const override;
+  std::vector<ScreenArea> WorkAreas() const override;
+  void SetWindowTitle(std::u16string_view text) override;
   float Left() const override;
   float Top() const override;
   void SetLeft(float twips) override;

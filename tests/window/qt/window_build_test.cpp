@@ -88,7 +88,7 @@ TEST_F(WindowBuildTest, OuterSizeIsTheClientAreaPlusTheFrame) {
   EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(window.ClientArea()->geometry(), QRect(3, 3, 204, 73));
-  EXPECT_TRUE(window.windowTitle().isEmpty());
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Tidewatch:"));
   EXPECT_FALSE(window.windowIcon().isNull());
   EXPECT_EQ(toolkit.Width(), 3150.0f);
   EXPECT_EQ(toolkit.Height(), 1185.0f);

@@ -1,0 +1,145 @@
+// A change of the screens: the window goes back to where it opened when its title strip is no
+// longer at least half inside one screen's work area; a drag alone never brings it back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "window_harness.h"
+
+namespace tidewatch::window::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// 1024 x 768 pixels, and 1920 x 1080 to its right, in twips.
+constexpr ScreenArea kSmall{0, 0, 15360, 11520};
+constexpr ScreenArea kRightOfSmall{15360, 0, 44160, 16200};
+
+// The title strip lies 45 twips inside the window's outer corner, 3060 x 255 twips.
+constexpr float kStripOffset = 45;
+constexpr float kHalfStripWidth = 1530;
+constexpr float kHalfStripHeight = 127.5f;
+
+struct ScreensCase {
+  const char* what;
+  std::vector<ScreenArea> workAreas;
+  ScreenArea primary;
+  float left, top;
+  // Where the window is afterwards; the same as before when it stays.
+  float newLeft, newTop;
+};
+
+TEST(ScreensChanged, WindowReturnsToItsStartWhenLessThanHalfTheStripIsInOneWorkArea) {
+  const float rightHalfOut = kSmall.right - kHalfStripWidth - kStripOffset;
+  const float bottomHalfOut = kSmall.bottom - kHalfStripHeight - kStripOffset;
+  const float leftHalfOut = -kHalfStripWidth - kStripOffset;
+  const float topHalfOut = -kHalfStripHeight - kStripOffset;
+  const ScreensCase cases[] = {
+      {"well inside", {kSmall}, kSmall, 9000, 6000, 9000, 6000},
+      {"half out on the right", {kSmall}, kSmall, rightHalfOut, 6000, rightHalfOut, 6000},
+      {"a twip more out on the right", {kSmall}, kSmall, rightHalfOut + 1, 6000, 12200, 10315},
+      {"half out at the bottom", {kSmall}, kSmall, 9000, bottomHalfOut, 9000, bottomHalfOut},
+      {"a twip more out at the bottom", {kSmall}, kSmall, 9000, bottomHalfOut + 1, 12200, 10315},
+      {"half out on the left", {kSmall}, kSmall, leftHalfOut, 6000, leftHalfOut, 6000},
+      {"a twip more out on the left", {kSmall}, kSmall, leftHalfOut - 1, 6000, 12200, 10315},
+      {"half out at the top", {kSmall}, kSmall, 9000, topHalfOut, 9000, topHalfOut},
+      {"a twip more out at the top", {kSmall}, kSmall, 9000, topHalfOut - 1, 12200, 10315},
+      // The window body may hang out as far as it likes: only the strip counts.
+      {"body below the screen, strip inside", {kSmall}, kSmall, 9000, 11000, 9000, 11000},
+      {"screen shrunk from 1920 x 1200 under it", {kSmall}, kSmall, 16040, 10195, 12200, 10315},
+      {"across two screens, more in the right one",
+       {kSmall, kRightOfSmall},
+       kSmall,
+       kSmall.right - 1000 - kStripOffset,
+       6000,
+       kSmall.right - 1000 - kStripOffset,
+       6000},
+      // A third of the strip in each area and the middle third in the gap a panel leaves.
+      {"a third in each of two areas",
+       {kSmall, {kSmall.right + 1060, 0, 44160, 16200}},
+       kSmall,
+       kSmall.right - 1000 - kStripOffset,
+       6000,
+       12200,
+       10315},
+      {"on a screen that went, back to the primary on the right",
+       {kSmall, kRightOfSmall},
+       kRightOfSmall,
+       -20000,
+       3000,
+       41000,
+       14995},
+      {"the primary's work area less a bottom panel",
+       {{0, 0, 15360, 10920}},
+       {0, 0, 15360, 10920},
+       9000,
+       10800,
+       12200,
+       9715},
+  };
+  for (const auto& c : cases) {
+    WindowHarness w;
+    w.toolkit.workAreas = c.workAreas;
+    w.toolkit.primaryWorkArea = c.primary;
+    w.toolkit.left = c.left;
+    w.toolkit.top = c.top;
+    const size_t before = w.toolkit.log.size();
+    w.window.Screens_Changed();
+    EXPECT_EQ(w.toolkit.left, c.newLeft) << c.what;
+    EXPECT_EQ(w.toolkit.top, c.newTop) << c.what;
+    if (c.newLeft == c.left && c.newTop == c.top) {
+      EXPECT_THAT(w.toolkit.LogSince(before), IsEmpty()) << c.what;
+    }
+  }
+}
+
+TEST(ScreensChanged, MovesTopThenLeftAsStartUpDoes) {
+  WindowHarness w;
+  w.toolkit.left = 40000;
+  w.window.Screens_Changed();
+  EXPECT_THAT(w.toolkit.log, ElementsAre("top 10315", "left 12200"));
+}
+
+TEST(ScreensChanged, DragHasNoBoundsOnlyAChangeOfTheScreensBringsTheWindowBack) {
+  WindowHarness w;
+  w.toolkit.left = 9000;
+  w.toolkit.top = 6000;
+  w.window.lblType_MouseDown(kLeftButton, 0, 300, 90);
+  w.window.lblType_MouseMove(kLeftButton, 0, 30300, 90);
+  w.window.lblType_MouseUp(kLeftButton, 0, 30300, 90);
+  EXPECT_EQ(w.toolkit.left, 39000);
+
+  w.window.Screens_Changed();
+  EXPECT_EQ(w.toolkit.left, 12200);
+  EXPECT_EQ(w.toolkit.top, 10315);
+}
+
+TEST(ScreensChanged, WithoutAnyScreenTheWindowWaitsForOne) {
+  WindowHarness w;
+  w.toolkit.workAreas.clear();
+  w.toolkit.left = 9000;
+  w.window.Screens_Changed();
+  EXPECT_EQ(w.toolkit.left, 9000);
+  EXPECT_EQ(w.toolkit.top, 0);
+}
+
+TEST(ScreensChanged, AFailedChangeIsDroppedAndTheNextOneMovesTheWindow) {
+  WindowHarness w;
+  w.toolkit.left = 40000;
+  w.toolkit.failingScreenReads = 1;
+  EXPECT_NO_THROW(w.window.Screens_Changed());
+  EXPECT_EQ(w.toolkit.left, 40000);
+
+  w.toolkit.failingSetTop = 1;
+  EXPECT_NO_THROW(w.window.Screens_Changed());
+  EXPECT_EQ(w.toolkit.left, 40000) << "Left is not moved after Top failed";
+
+  w.window.Screens_Changed();
+  EXPECT_EQ(w.toolkit.left, 12200);
+  EXPECT_EQ(w.toolkit.top, 10315);
+}
+
+}  // namespace
+}  // namespace tidewatch::window::testing
