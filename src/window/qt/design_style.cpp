@@ -62,6 +62,21 @@ ColorChoice TextColor(DesignColor color) {
   return {QPalette::WindowText, QColor(channel(0), channel(8), channel(16))};
 }
 
+QPalette ClassicLightPalette() {
+  // The shades of the light palette Qt uses where the desktop names none, fixed here so that a
+  // theme cannot reach them.
+  const QColor face(239, 239, 239);
+  QPalette palette(Qt::black, face, Qt::white, QColor(159, 159, 159), QColor(184, 184, 184),
+                   Qt::black, Qt::white, Qt::white, face);
+  palette.setColor(QPalette::ButtonText, Qt::black);
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::Midlight, QColor(202, 202, 202));
+  palette.setColor(QPalette::Shadow, QColor(118, 118, 118));
+  palette.setColor(QPalette::Highlight, QColor(48, 140, 198));
+  return palette;
+}
+
 QColor ResolveColor(DesignColor color, const QPalette& palette) {
   const ColorChoice choice = TextColor(color);
   return choice.fixed ? *choice.fixed : palette.color(choice.role);

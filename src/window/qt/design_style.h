@@ -30,6 +30,11 @@ struct ColorChoice {
   std::optional<QColor> fixed;  // set for an RGB design colour
 };
 ColorChoice TextColor(DesignColor color);
+// The palette the window draws with whatever the desktop's theme: the background picture and the
+// title strip are fixed and light, so their text and the frame are fixed too. The classic light
+// palette: window text and button text black, highlighted text white; the frame's shades those
+// of Qt's own light palette.
+QPalette ClassicLightPalette();
 QColor ResolveColor(DesignColor color, const QPalette& palette);
 
 // Sized in pixels as at 96 dpi, so the text keeps its proportion to the fixed label boxes on

@@ -33,6 +33,8 @@ MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
   // The title the window's logic keeps in step with the title strip's text.
   setWindowTitle(ToQString(Design(ControlId::lblType).text));
   setWindowIcon(ProgramIcon());
+  // Children take it from here; a label with a fixed colour of its own overrides one role.
+  setPalette(ClassicLightPalette());
 
   // Logical pixels at 96 dpi, which Qt's own high-DPI scaling maps to the device.
   const PixelLayout layout = LayOut(kDesignDpi);

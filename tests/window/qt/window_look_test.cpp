@@ -1,6 +1,7 @@
 // The rendered window: the offscreen picture is kept as window.png next to the test binary.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QThreadPool>
 #include <functional>
@@ -110,6 +112,40 @@ TEST_F(WindowLookTest, StripTextGlyphsAndBackgroundAreWhereTheyBelong) {
   // The separator line runs to the client area's right edge, one pixel high.
   EXPECT_LT(image.pixelColor(3 + 203, 3 + 43).lightness(), 90);
   EXPECT_TRUE(IsLight(image.pixelColor(3 + 203, 3 + 42)));
+}
+
+// A dark desktop palette: light text on dark faces, as dark themes give it.
+QPalette DarkDesktopPalette() {
+  QPalette dark(QColor(53, 53, 53));
+  for (QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::BrightText}) {
+    dark.setColor(role, QColor(238, 238, 238));
+  }
+  dark.setColor(QPalette::HighlightedText, QColor(20, 20, 20));
+  dark.setColor(QPalette::Highlight, QColor(200, 220, 255));
+  dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  return dark;
+}
+
+TEST(WindowPalette, ADarkDesktopPaletteChangesNoPixelOfTheWindow) {
+  const auto render = [](MonitorWindow& window) {
+    QtToolkit toolkit(window);
+    toolkit.SetCaption(ControlId::lblType, u"Tidewatch: Loopback");
+    toolkit.SetCaption(ControlId::lblSent, u"1,234,567");
+    toolkit.SetCaption(ControlId::Label10, u"12,345.6");
+    window.show();
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const QPalette desktop = QApplication::palette();
+  MonitorWindow before;
+  const QImage designed = render(before);
+
+  QApplication::setPalette(DarkDesktopPalette());
+  QCoreApplication::processEvents();
+  MonitorWindow built;
+  EXPECT_EQ(render(built), designed) << "a window built under the dark palette";
+  EXPECT_EQ(render(before), designed) << "a window that was open when the palette changed";
+  QApplication::setPalette(desktop);
 }
 
 TEST_F(WindowLookTest, RightAlignedTextEndsAtTheLabelsRightEdge) {
