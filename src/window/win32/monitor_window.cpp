@@ -46,9 +46,13 @@ MonitorWindow::MonitorWindow(HINSTANCE instance) : instance_(instance), artwork_
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   RegisterClasses();
-  // Sized by the first layout, once the window knows the resolution of its monitor.
-  window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kFrameClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0,
-                            0, nullptr, nullptr, instance_, this);
+  // Sized by the first layout, once the window knows the resolution of its monitor. Its text is
+  // the title strip's, which the window does not draw: the task bar, the window switcher and
+  // screen readers show it.
+  const std::wstring title = ToWide(Design(ControlId::lblType).text);
+  window_ =
+      CreateWindowExW(WS_EX_TOOLWINDOW, kFrameClass, title.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0,
+                      0, 0, 0, nullptr, nullptr, instance_, this);
   if (window_ == nullptr) {
     throw std::runtime_error("the system refused the window");
   }
@@ -155,12 +159,19 @@ void MonitorWindow::Show() {
 }
 
 RECT MonitorWindow::OuterRect() const {
+  if (IsIconic(window_)) {
+    return normalRect_;
+  }
   RECT outer{};
   GetWindowRect(window_, &outer);
   return outer;
 }
 
 void MonitorWindow::MoveTo(int x, int y) {
+  if (IsIconic(window_)) {
+    OffsetRect(&normalRect_, x - normalRect_.left, y - normalRect_.top);
+    return;
+  }
   SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -198,6 +209,16 @@ LRESULT CALLBACK MonitorWindow::FrameProc(HWND hwnd, UINT message, WPARAM wParam
         return self->OnGetDpiScaledSize(wParam, *reinterpret_cast<SIZE*>(lParam));
       case WM_SYSCOLORCHANGE:
         return self->OnSysColorChange();
+      case WM_DISPLAYCHANGE:
+        return self->OnScreensChanged();
+      case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETWORKAREA) {
+          self->OnScreensChanged();
+        }
+        break;
+      case WM_WINDOWPOSCHANGED:
+        self->OnWindowPosChanged();
+        break;  // the system's handling sends the window its size and move
       case WM_DESTROY:
         return self->OnDestroy();
       default:

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "window/controls.h"
 #include "window/ffrm_main.h"
@@ -45,8 +46,14 @@ class MonitorWindow {
   std::u16string Caption(ControlId label) const;
   void SetCaption(ControlId label, std::u16string_view text);
 
+  // While minimized: the rectangle the window is restored to, and a move moves that.
   RECT OuterRect() const;
   void MoveTo(int x, int y);
+
+  // In pixels of the screen: the primary monitor's work area (the screen less its task bar and
+  // docks) and every monitor's; the whole screen where the system tells no work area.
+  static RECT PrimaryWorkArea();
+  static std::vector<RECT> WorkAreas();
 
   bool ShowsMinimized() const;
   // The window has no task-bar button; while minimized it gets one, as the desktop offers no
@@ -102,6 +109,8 @@ class MonitorWindow {
   LRESULT OnDpiChanged(WPARAM wParam, const RECT& suggested);
   LRESULT OnGetDpiScaledSize(WPARAM dpi, SIZE& size);
   LRESULT OnSysColorChange();
+  LRESULT OnScreensChanged();
+  void OnWindowPosChanged();
   LRESULT OnDestroy();
   void OnTitleMouse(MouseAction action, int button, WPARAM keys, LPARAM position);
 
@@ -135,6 +144,9 @@ class MonitorWindow {
   TimerTicks ticks_;
   unsigned labelsDrawn_ = 0;  // counts the labels' drawings, to see whether one took place
   bool taskbarEntry_ = false;
+  // Where the window is while neither minimized nor changing its task-bar entry: where a
+  // restore puts it back.
+  RECT normalRect_{};
   bool minimizedHidden_ = false;  // minimized before the window was first shown
   bool destroying_ = false;
 };

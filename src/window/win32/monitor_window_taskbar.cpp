@@ -39,8 +39,7 @@ void MonitorWindow::SetTaskbarEntry(bool entry) {
   // hidden for the change and shown again as it was.
   const bool visible = IsWindowVisible(window_) != FALSE;
   const bool iconic = IsIconic(window_) != FALSE;
-  RECT place{};
-  GetWindowRect(window_, &place);
+  const RECT place = normalRect_;
   if (visible) {
     ShowWindow(window_, SW_HIDE);
   }
@@ -51,12 +50,20 @@ void MonitorWindow::SetTaskbarEntry(bool entry) {
   if (visible) {
     ShowWindow(window_, iconic ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
     // A window manager may place the window it is shown anew, as if it had just been created
-    // (openbox under Wine puts it in the middle of the screen now and then); it goes back to
-    // where it was.
+    // (openbox under Wine puts it in the middle of the screen now and then), or restore it
+    // elsewhere; it goes back to where it was, or to where it was moved while minimized.
     if (!iconic) {
       SetWindowPos(window_, nullptr, place.left, place.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+  }
+}
+
+void MonitorWindow::OnWindowPosChanged() {
+  // Hidden, the window moves only where the program puts it; shown while its entry changes, a
+  // window manager may put it elsewhere for a moment.
+  if (!IsIconic(window_) && (!taskbarEntry_ || !IsWindowVisible(window_))) {
+    GetWindowRect(window_, &normalRect_);
   }
 }
 

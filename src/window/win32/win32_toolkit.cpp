@@ -77,12 +77,24 @@ float Win32Toolkit::ScreenHeight() const {
   return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), window_.Dpi());
 }
 
-// For now the whole screen, as the system reports it, stands for the work area.
+namespace {
+
+ScreenArea InTwips(const RECT& area, int dpi) {
+  return {PixelsToTwips(area.left, dpi), PixelsToTwips(area.top, dpi),
+          PixelsToTwips(area.right, dpi), PixelsToTwips(area.bottom, dpi)};
+}
+
+}  // namespace
+
 ScreenArea Win32Toolkit::PrimaryWorkArea() const {
-  return {0, 0, ScreenWidth(), ScreenHeight()};
+  return InTwips(MonitorWindow::PrimaryWorkArea(), window_.Dpi());
 }
 std::vector<ScreenArea> Win32Toolkit::WorkAreas() const {
-  return {PrimaryWorkArea()};
+  std::vector<ScreenArea> areas;
+  for (const RECT& area : MonitorWindow::WorkAreas()) {
+    areas.push_back(InTwips(area, window_.Dpi()));
+  }
+  return areas;
 }
 
 void Win32Toolkit::SetWindowTitle(std::u16string_view text) {

@@ -21,6 +21,7 @@
 #include "window/pixel_layout.h"
 #include "window/win32/monitor_window.h"
 #include "window/win32/win32_toolkit.h"
+#include "window_fixture.h"
 
 namespace tidewatch::window::win32 {
 namespace {
@@ -37,31 +38,12 @@ std::wstring ClassOf(HWND hwnd) {
   return name;
 }
 
-// What WM_GETTEXT gives, as a screen reader or another program reads the label.
-std::wstring TextOf(HWND hwnd) {
-  wchar_t text[256] = {};
-  SendMessageW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
 // A control's rectangle in its parent's client area.
 PixelRect PlacedRect(HWND hwnd) {
   RECT outer{};
   GetWindowRect(hwnd, &outer);
   MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&outer), 2);
   return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
-}
-
-void Pump(std::chrono::milliseconds duration) {
-  const auto end = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < end) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    Sleep(5);
-  }
 }
 
 std::string Name(ControlId id) {
@@ -145,24 +127,6 @@ ClientPicture Picture(const MonitorWindow& window) {
   return picture;
 }
 
-class Win32WindowTest : public ::testing::Test {
- protected:
-  Win32WindowTest()
-      : script(std::make_shared<TableScript>()),
-        toolkit(window),
-        form(toolkit, RegionalSeparators{}, [this] {
-          return std::make_shared<stats::CIpHelper>(std::make_unique<ScriptedTableSource>(script),
-                                                    nullptr);
-        }) {
-    script->standing = Rows({Row(24, 1000000, 2500)});
-  }
-
-  std::shared_ptr<TableScript> script;
-  MonitorWindow window{GetModuleHandleW(nullptr)};
-  Win32Toolkit toolkit;
-  FfrmMain form;
-};
-
 // WM_TIMER comes whenever the queue is empty, also in the passes of events inside a refresh:
 // a Timer1 tick that falls due while a refresh's read blocks must be dropped, as Qt drops it,
 // or every refresh would start the next inside itself and never return. Timer2 is stopped, so
@@ -210,7 +174,8 @@ TEST_F(Win32WindowTest, BuildsEveryControlFromTheDesign) {
   EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
   EXPECT_FALSE(exStyle & WS_EX_TOPMOST) << "an ordinary window, not kept above others";
   EXPECT_FALSE(IsWindowVisible(frame)) << "built hidden";
-  EXPECT_EQ(TextOf(frame), L"") << "no caption";
+  // The window text is the title strip's as designed; the window draws no caption of its own.
+  EXPECT_EQ(TextOf(frame), L"Tidewatch:");
 
   for (const ControlDesign& design : WindowLayout()) {
     HWND control = window.Control(design.id);
