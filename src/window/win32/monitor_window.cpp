@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "window/captions.h"
 #include "window/layout.h"
 #include "window/win32/monitor_window_parts.h"
 #include "window/win32/wide_text.h"
@@ -142,6 +143,19 @@ void MonitorWindow::CreateControls() {
   }
 
   AddGlyphTooltips();
+  OrderForScreenReaders();
+}
+
+void MonitorWindow::OrderForScreenReaders() {
+  // Screen readers take the children in their z-order and name a control by the label just
+  // before it: the title strip comes first, its title first in it, and each number right after
+  // its caption. The labels draw the same picture where they overlap, so the order shows not.
+  constexpr UINT kOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  SetWindowPos(Control(ControlId::Picture1), HWND_TOP, 0, 0, 0, 0, kOrderOnly);
+  SetWindowPos(Control(ControlId::lblType), HWND_TOP, 0, 0, 0, 0, kOrderOnly);
+  for (const CaptionedValue& named : kCaptionedValues) {
+    SetWindowPos(Control(named.value), Control(named.caption), 0, 0, 0, 0, kOrderOnly);
+  }
 }
 
 void MonitorWindow::Connect(FfrmMain& form) {

@@ -77,6 +77,7 @@ class MonitorWindow {
   void CreateControls();
   HWND CreateGlyph(const ControlDesign& design, HWND parent, HMENU childMenu);
   void AddGlyphTooltips();
+  void OrderForScreenReaders();
   // Places the window and every control from the design table at `dpi` and makes the fonts and
   // the drawn background for it: once at creation and again on every change of resolution.
   void LayOutControls(int dpi, const RECT* suggested);

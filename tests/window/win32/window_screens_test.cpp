@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 
+#include "window/captions.h"
 #include "window/win32/monitor_window.h"
 #include "window_fixture.h"
 
@@ -125,6 +127,23 @@ TEST_F(Win32ScreensTest, TheWindowTextFollowsTheTitleStrip) {
   form.Form_Load();
   EXPECT_EQ(TextOf(window.Handle()), L"Tidewatch: Loopback");
   EXPECT_EQ(TextOf(window.Control(ControlId::lblType)), L"Tidewatch: Loopback");
+}
+
+TEST_F(Win32ScreensTest, ScreenReadersMeetTheTitleFirstAndEachNumberAfterItsCaption) {
+  const HWND strip = window.Control(ControlId::Picture1);
+  EXPECT_EQ(GetWindow(window.Handle(), GW_CHILD), strip);
+  EXPECT_EQ(GetWindow(strip, GW_CHILD), window.Control(ControlId::lblType));
+  for (const CaptionedValue& named : kCaptionedValues) {
+    SCOPED_TRACE(std::string(ControlName(named.value)));
+    EXPECT_EQ(GetWindow(window.Control(named.value), GW_HWNDPREV), window.Control(named.caption));
+  }
+  // Moved to another resolution, the order stays.
+  RECT suggested{0, 0, 400, 200};
+  SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+               reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(GetWindow(window.Handle(), GW_CHILD), strip);
+  EXPECT_EQ(GetWindow(window.Control(ControlId::lblSent), GW_HWNDPREV),
+            window.Control(ControlId::Label1));
 }
 
 }  // namespace
