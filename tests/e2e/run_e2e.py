@@ -18,7 +18,9 @@ from tidewatch_testing import SKIP, why_no_namespaces  # noqa: E402
 DESKTOP_GROUPS = {"window": "test_window_e2e", "drag": "test_drag_e2e",
                   "glyphs": "test_glyphs_e2e", "numbers": "test_numbers_e2e.NumbersInC",
                   "numbers-de": "test_numbers_e2e.NumbersInGerman",
-                  "start-up": "test_start_up_e2e"}
+                  "start-up": "test_start_up_e2e", "panel": "test_panel_e2e"}
+# The programs of a group's desktop beyond Xvfb, openbox and the X tools.
+GROUP_PROGRAMS = {"panel": ("tint2",)}
 # The locales the groups run the meter in, beyond the session's C.UTF-8.
 GROUP_LOCALES = {"numbers-de": "de_DE.UTF-8"}
 
@@ -48,7 +50,7 @@ def why_skip(group: str) -> str | None:
         return reason
     sys.path.insert(0, str(HERE))
     from xsession import why_programs_missing
-    reason = why_programs_missing()
+    reason = why_programs_missing(*GROUP_PROGRAMS.get(group, ()))
     if reason:
         return reason
     if subprocess.run([sys.executable, "-c", "import pyatspi"],

@@ -132,6 +132,20 @@ class XSession:
             [sys.executable, "-c", "import pyatspi; pyatspi.Registry.getDesktop(0).childCount"],
             env=self.env, capture_output=True, timeout=30).returncode == 0)
 
+    def work_area(self) -> Optional[Geometry]:
+        """The first desktop's work area as the window manager publishes it (_NET_WORKAREA);
+        None before it does."""
+        numbers = re.findall(r"\d+", self.xprop("-root", "_NET_WORKAREA").partition("=")[2])
+        return Geometry(*(int(n) for n in numbers[:4])) if len(numbers) >= 4 else None
+
+    def start_panel(self, config: str, height: int) -> None:
+        """A tint2 panel at the bottom; returns once the window manager has taken its strut
+        off the work area."""
+        self.spawn(["tint2", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the panel's strut in the work area",
+                 lambda: (area := self.work_area()) and area.height == SCREEN_HEIGHT - height,
+                 deadline_s=30)
+
     def spawn(self, args: list[str], extra_env: Optional[dict] = None, **popen) -> subprocess.Popen:
         process = subprocess.Popen(args, env={**self.env, **(extra_env or {})}, **popen)
         self._processes.append(process)

@@ -2,6 +2,7 @@
 
 #include <qdrawutil.h>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QShowEvent>
 #include <QWindowStateChangeEvent>
@@ -145,18 +146,62 @@ void MonitorWindow::Connect(FfrmMain& form) {
           [this] { Dispatch([](FfrmMain& f) { f.Image1_Click(); }); });
   connect(exitGlyph_, &QAbstractButton::clicked, this,
           [this] { Dispatch([](FfrmMain& f) { f.Image2_Click(); }); });
+  FollowScreens();
+  withdrawalWatch_.setInterval(5);
+  connect(&withdrawalWatch_, &QTimer::timeout, this, [this] { ReturnMinimizedOnceWithdrawn(); });
   title_->SetMouseHandler([this](MouseAction action, int button, int shift, float x, float y) {
     DispatchTitleMouse(form_, action, button, shift, x, y);
   });
 }
 
-void MonitorWindow::Minimize() {
-  SetSkipTaskbar(*this, false);  // before iconifying, so the entry is there when it is needed
-  if (isVisible()) {
-    showMinimized();
-  } else {
-    setWindowState(windowState() | Qt::WindowMinimized);
+void MonitorWindow::FollowScreens() {
+  screensSettled_.setSingleShot(true);
+  screensSettled_.setInterval(0);
+  connect(&screensSettled_, &QTimer::timeout, this,
+          [this] { Dispatch([](FfrmMain& f) { f.Screens_Changed(); }); });
+  for (QScreen* screen : QGuiApplication::screens()) {
+    FollowScreen(screen);
   }
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+    FollowScreen(screen);
+    screensSettled_.start();
+  });
+  connect(qGuiApp, &QGuiApplication::screenRemoved, &screensSettled_, qOverload<>(&QTimer::start));
+  connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &screensSettled_,
+          qOverload<>(&QTimer::start));
+}
+
+void MonitorWindow::FollowScreen(QScreen* screen) {
+  connect(screen, &QScreen::geometryChanged, &screensSettled_, qOverload<>(&QTimer::start));
+  connect(screen, &QScreen::availableGeometryChanged, &screensSettled_,
+          qOverload<>(&QTimer::start));
+}
+
+void MonitorWindow::Minimize() {
+  if (!MappedOnX11(*this)) {
+    SetSkipTaskbar(*this, false);
+    setWindowState(windowState() | Qt::WindowMinimized);
+    return;
+  }
+  // Task bars watch only the windows they list, so a window that leaves the skip-taskbar state
+  // while it is mapped goes unseen until the window manager's list of clients changes. The
+  // window therefore leaves that list and comes back to it: hidden, then, once the window
+  // manager has let go of it, mapped again minimized, without the skip-taskbar state. Every
+  // task bar reads the list anew and finds a minimized window to list.
+  hide();
+  withdrawalWait_.start();
+  withdrawalWatch_.start();
+}
+
+void MonitorWindow::ReturnMinimizedOnceWithdrawn() {
+  // A window manager that has not let go by then never will; the window comes back anyway.
+  constexpr qint64 kLongestWaitMs = 1000;
+  if (!WithdrawnOnX11(*this) && withdrawalWait_.elapsed() < kLongestWaitMs) {
+    return;
+  }
+  withdrawalWatch_.stop();
+  setWindowState(windowState() | Qt::WindowMinimized);
+  show();  // mapped as iconic; showEvent writes the task-bar state before the map
 }
 
 void MonitorWindow::paintEvent(QPaintEvent*) {

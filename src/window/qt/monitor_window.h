@@ -2,7 +2,9 @@
 // frame and holds every designed control, built from WindowLayout().
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -48,6 +50,9 @@ class MonitorWindow : public QWidget {
   void Dispatch(Handler&& handler) {
     window::Dispatch(form_, std::forward<Handler>(handler));
   }
+  // Every change of a screen, its geometry or its work area, and screens that come or go.
+  void FollowScreens();
+  void FollowScreen(QScreen* screen);
 
   QWidget* client_;
   std::array<QWidget*, kControlCount> widgets_{};
@@ -62,6 +67,12 @@ class MonitorWindow : public QWidget {
   std::vector<std::unique_ptr<DesignLabel>> hiddenLabels_;
   FfrmMain* form_ = nullptr;
   TimerTicks ticks_;
+  // One change of the screens comes as several signals; the window looks once they are all in.
+  QTimer screensSettled_;
+  // The second half of a minimize on X11: the window, withdrawn, comes back minimized.
+  void ReturnMinimizedOnceWithdrawn();
+  QTimer withdrawalWatch_;
+  QElapsedTimer withdrawalWait_;
 };
 
 }  // namespace tidewatch::window::qt

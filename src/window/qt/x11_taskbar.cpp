@@ -5,6 +5,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -44,14 +45,48 @@ xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
   return reply ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-}  // namespace
-
-void SetSkipTaskbar(QWidget& window, bool skip) {
+xcb_connection_t* X11Connection() {
   if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
-    return;  // other platforms (the offscreen one included) may still answer for X11
+    return nullptr;  // other platforms (the offscreen one included) may still answer for X11
   }
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// The native window of a mapped top-level window; none off X11 or before it is shown.
+xcb_window_t MappedWindow(QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  if (handle == nullptr || !handle->isVisible()) {
+    return XCB_WINDOW_NONE;
+  }
+  return static_cast<xcb_window_t>(window.internalWinId());
+}
+
+}  // namespace
+
+bool MappedOnX11(QWidget& window) {
+  return X11Connection() != nullptr && MappedWindow(window) != XCB_WINDOW_NONE;
+}
+
+bool WithdrawnOnX11(QWidget& window) {
+  xcb_connection_t* connection = X11Connection();
+  const auto xwindow = static_cast<xcb_window_t>(window.internalWinId());
+  if (connection == nullptr || xwindow == XCB_WINDOW_NONE) {
+    return true;
+  }
+  const xcb_atom_t wmState = Atom(connection, "WM_STATE");
+  const auto cookie = xcb_get_property(connection, 0, xwindow, wmState, wmState, 0, 2);
+  std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(
+      xcb_get_property_reply(connection, cookie, nullptr));
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
+    return true;
+  }
+  constexpr uint32_t kWithdrawnState = 0;
+  return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get())) == kWithdrawnState;
+}
+
+void SetSkipTaskbar(QWidget& window, bool skip) {
+  xcb_connection_t* connection = X11Connection();
   if (connection == nullptr) {
     return;
   }
