@@ -35,6 +35,9 @@ The package also contains tidewatch-ifdump, a console program that prints the
 interface table as the meter reads it.")
 # dpkg-shlibdeps derives the library dependencies from the installed binaries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's Wayland plugin runs the meter where only a Wayland compositor answers; the Wine fonts
+# carry the design's Tahoma, whose metrics the labels are laid out for.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-wine")
 # Install paths are fixed (/usr/bin, /usr/share/...); nothing needs a relocatable package.
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 # dpkg's own defaults, also for directories that a umask of the builder would narrow.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
 // The C library's headers above say which C library it is.
 #if defined(__GLIBC__)
@@ -58,6 +59,18 @@ int main(int argc, char** argv) {
     std::fputs(
         "tidewatch: no display answers: start the meter in a desktop session (DISPLAY or "
         "WAYLAND_DISPLAY)\n",
+        stderr);
+    return 1;
+  }
+
+  // Qt aborts on a platform it has no plugin for; a Wayland-only session without Qt's Wayland
+  // plugin gets a word of what to do instead.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && std::string_view(platform).starts_with("wayland") &&
+      !window::qt::QtHasPlatformPlugin(platform)) {
+    std::fputs(
+        "tidewatch: this Wayland session has no X server and Qt has no Wayland plugin: install "
+        "qt6-wayland, or start the meter in an X session\n",
         stderr);
     return 1;
   }

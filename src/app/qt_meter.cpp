@@ -13,6 +13,9 @@ namespace tidewatch::app {
 int RunQtMeter(int argc, char** argv, const ReaderMaker& makeReader) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tidewatch"));
+  // The menu entry's name: a Wayland compositor matches the window to it by this, and on X11
+  // the entry's StartupWMClass names the window's class.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tidewatch.Tidewatch"));
 
   window::qt::MonitorWindow monitor;
   // The message boxes have no parent window; they take the same (shared, not copied) icon.

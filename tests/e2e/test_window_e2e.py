@@ -1,6 +1,9 @@
 """The meter's window as the desktop sees it: where it opens, how the window manager treats it,
 and that its title and byte totals come from the kernel's counters of its namespace."""
 
+import re
+from pathlib import Path
+
 import meter_layout
 import netns
 from meter_run import MeterTestCase
@@ -53,6 +56,13 @@ class WindowOnTheDesktop(MeterTestCase):
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
         self.assertNotIn("_NET_WM_STATE_ABOVE", state)
         self.assertEqual(self.session.wm_state(self.meter.window), "Normal")
+
+    def test_window_class_is_the_one_the_menu_entry_names(self):
+        # Docks and task bars match a window to its menu entry, and so to its icon, by this.
+        entry = (Path(__file__).resolve().parents[2] / "data" / "tidewatch.desktop").read_text()
+        wm_class = re.search(r'"([^"]*)", "([^"]*)"',
+                             self.session.xprop("-id", self.meter.window, "WM_CLASS")).group(2)
+        self.assertIn(f"\nStartupWMClass={wm_class}\n", entry)
 
     def test_title_names_the_first_interface_and_glyphs_have_names(self):
         def label_texts(found):

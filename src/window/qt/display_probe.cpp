@@ -5,6 +5,14 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QStringList>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,6 +65,38 @@ bool WaylandDisplayAnswers() {
       ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
   ::close(socket);
   return answers;
+}
+
+}  // namespace tidewatch::window::qt
+
+namespace tidewatch::window::qt {
+
+bool QtHasPlatformPlugin(const char* name) {
+  // Without an application object these are Qt's own plugin folder and those of QT_PLUGIN_PATH.
+  QStringList folders;
+  for (const QString& folder : QCoreApplication::libraryPaths()) {
+    folders << folder + QStringLiteral("/platforms");
+  }
+  const QString platformFolder = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+  if (!platformFolder.isEmpty()) {
+    folders << platformFolder;
+  }
+  const QString wanted = QString::fromUtf8(name);
+  for (const QString& folder : folders) {
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+      // The plugin's metadata names the platforms it answers to; reading it loads nothing.
+      const QJsonArray keys = QPluginLoader(file.absoluteFilePath())
+                                  .metaData()
+                                  .value(QStringLiteral("MetaData"))
+                                  .toObject()
+                                  .value(QStringLiteral("Keys"))
+                                  .toArray();
+      if (keys.contains(wanted)) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace tidewatch::window::qt

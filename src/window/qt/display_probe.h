@@ -11,4 +11,8 @@ bool X11DisplayAnswers();
 // $XDG_RUNTIME_DIR or an absolute path.
 bool WaylandDisplayAnswers();
 
+// Qt has a platform plugin that answers to the name ("wayland", "xcb"), in its plugin folders
+// or those the environment adds; asked before Qt is started, which aborts on a name it lacks.
+bool QtHasPlatformPlugin(const char* name);
+
 }  // namespace tidewatch::window::qt

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QShowEvent>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <exception>
@@ -151,6 +152,13 @@ void MonitorWindow::Connect(FfrmMain& form) {
   connect(&withdrawalWatch_, &QTimer::timeout, this, [this] { ReturnMinimizedOnceWithdrawn(); });
   title_->SetMouseHandler([this](MouseAction action, int button, int shift, float x, float y) {
     DispatchTitleMouse(form_, action, button, shift, x, y);
+    // A Wayland client cannot move its own window; only the compositor's interactive move can,
+    // which then follows the pointer instead of the drag handler.
+    if (action == MouseAction::kDown && button == kLeftButton &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        windowHandle() != nullptr) {
+      windowHandle()->startSystemMove();
+    }
   });
 }
 
