@@ -74,11 +74,17 @@ class Geometry:
 
 class XSession:
 
-    def __init__(self, with_bus: bool = True):
+    def __init__(self, with_bus: bool = True, nested: Optional[tuple[int, int]] = None):
+        """nested: the desktop is an Xephyr server of that size inside the Xvfb, which, unlike
+        Xvfb, can change its screen's size while clients run (xrandr -s)."""
         self.runtime_dir = tempfile.mkdtemp(prefix="tw-e2e-runtime-")
         os.chmod(self.runtime_dir, 0o700)
         self._processes: list[subprocess.Popen] = []
         self.display = self._start_xvfb()
+        if nested:
+            self.display = self._start_server(
+                ["Xephyr", "-screen", f"{nested[0]}x{nested[1]}", "-nolisten", "tcp",
+                 "-noreset"], {"DISPLAY": self.display})
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": os.environ.get("HOME", "/root"),
@@ -94,17 +100,21 @@ class XSession:
             self._start_session_bus()
 
     def _start_xvfb(self) -> str:
+        return self._start_server(["Xvfb", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+                                   "-dpi", "96", "-nolisten", "tcp", "-noreset"])
+
+    def _start_server(self, args: list[str], env: Optional[dict] = None) -> str:
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._processes.append(xvfb)
+        server = subprocess.Popen(
+            [args[0], "-displayfd", str(write_end), *args[1:]], pass_fds=(write_end,),
+            env={**os.environ, **(env or {})}, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self._processes.append(server)
         os.close(write_end)
         with os.fdopen(read_end) as announcement:
             number = announcement.readline().strip()
         if not number:
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError(f"{args[0]} did not start")
         return f":{number}"
 
     def _start_window_manager(self) -> None:
