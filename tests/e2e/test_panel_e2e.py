@@ -2,18 +2,13 @@
 leaves an entry in the panel's task list, named after the window, that restores it in place."""
 
 import os
-from pathlib import Path
 
 import meter_layout
 from meter_run import MeterTestCase
-from screenshot import region_rows, save_region
+from screenshot import save_region
+from tint2_panel import MINIMIZED_ENTRY, PANEL_CONFIG, PANEL_HEIGHT, SHOWN_ENTRY, panel_entry
 from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, wait_for
 
-PANEL_HEIGHT = 40
-PANEL_CONFIG = str(Path(__file__).resolve().parent / "tint2rc")
-# The task buttons' colours in tint2rc.
-SHOWN_ENTRY = (0, 255, 0)
-MINIMIZED_ENTRY = (255, 0, 255)
 MINIMIZES = int(os.environ.get("TIDEWATCH_E2E_MINIMIZES", "20"))
 
 
@@ -22,22 +17,9 @@ class BottomPanel(MeterTestCase):
     def before_meter_starts(self):
         self.session.start_panel(PANEL_CONFIG, PANEL_HEIGHT)
 
-    def panel_pixels(self, colour: tuple[int, int, int]) -> list[tuple[int, int]]:
-        """Where the panel shows the colour, in screen coordinates."""
-        top = SCREEN_HEIGHT - PANEL_HEIGHT
-        rows = region_rows(self.session.display, self.session.env, 0, top, SCREEN_WIDTH,
-                           PANEL_HEIGHT)
-        wanted = bytes(colour)
-        return [(x, top + y) for y, row in enumerate(rows) for x in range(0, len(row) // 3, 4)
-                if row[3 * x:3 * x + 3] == wanted]
-
     def entry(self, colour: tuple[int, int, int]):
         """The middle of the panel's task button of that colour; None while there is none."""
-        found = self.panel_pixels(colour)
-        if not found:
-            return None
-        xs, ys = [x for x, _ in found], [y for _, y in found]
-        return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+        return panel_entry(self.session, colour)
 
     def test_opens_in_the_work_area_above_the_panel(self):
         work = self.session.work_area()

@@ -7,7 +7,8 @@
 //                          the shown buttons with the one that Enter presses
 //   press <dialog> <id>    clicks the button with that control id in the message box, or in
 //                          a page that the dialog holds (an installer's wizard)
-//   system                 desktop, screen size, DPI and the user's number separators
+//   system                 desktop, screen size, work areas (the system parameter's and each
+//                          monitor's), DPI and the user's number separators
 //   list                   every top-level window: handle, class, program, visibility, text
 //   hold <file>            opens the file sharing nothing, as a program that has it open for
 //                          itself, until `release`
@@ -112,7 +113,7 @@ std::wstring ProgramOf(HWND window) {
 
 struct TopLevelSearch {
   std::wstring program;
-  std::wstring className;  // empty: any class but the message boxes'
+  std::wstring className;  // empty: any class but the message boxes' and the tooltips'
   std::vector<HWND> found;
 };
 
@@ -122,8 +123,9 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM context) {
     return TRUE;
   }
   const std::wstring name = ClassName(window);
-  const bool isDialog = name == L"#32770";
-  if (search.className.empty() ? !isDialog : name == search.className) {
+  // A tooltip is shown while the pointer rests on a glyph.
+  const bool isOther = name == L"#32770" || name == L"tooltips_class32";
+  if (search.className.empty() ? !isOther : name == search.className) {
     search.found.push_back(window);
   }
   return TRUE;
@@ -277,6 +279,19 @@ std::wstring LocaleText(LCTYPE what) {
   return std::wstring(buffer, length > 0 ? static_cast<size_t>(length - 1) : 0);
 }
 
+BOOL CALLBACK CollectMonitorWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(monitor, &info)) {
+    auto& out = *reinterpret_cast<std::string*>(context);
+    out += (out.empty() ? "" : ",") + std::string("{\"primary\":") +
+           JsonBool((info.dwFlags & MONITORINFOF_PRIMARY) != 0) +
+           ",\"monitor\":" + JsonRect(info.rcMonitor, 0, 0) +
+           ",\"work\":" + JsonRect(info.rcWork, 0, 0) + "}";
+  }
+  return TRUE;
+}
+
 std::string DescribeSystem() {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -288,9 +303,15 @@ std::string DescribeSystem() {
                             sizeof desktop, nullptr);
   wchar_t station[256] = {};
   GetUserObjectInformationW(GetProcessWindowStation(), UOI_NAME, station, sizeof station, nullptr);
+  RECT workArea{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+  std::string monitors;
+  EnumDisplayMonitors(nullptr, nullptr, CollectMonitorWorkArea,
+                      reinterpret_cast<LPARAM>(&monitors));
   return "{\"desktop\":" + JsonString(std::wstring(station) + L"\\" + desktop) +
          ",\"width\":" + JsonNumber(GetSystemMetrics(SM_CXSCREEN)) +
          ",\"height\":" + JsonNumber(GetSystemMetrics(SM_CYSCREEN)) +
+         ",\"workarea\":" + JsonRect(workArea, 0, 0) + ",\"monitors\":[" + monitors + "]" +
          ",\"dpi\":" + JsonNumber(dpi) + ",\"locale\":" + JsonString(localeName) +
          ",\"thousand\":" + JsonString(LocaleText(LOCALE_STHOUSAND)) +
          ",\"decimal\":" + JsonString(LocaleText(LOCALE_SDECIMAL)) + "}";

@@ -26,12 +26,16 @@ GROUPS = {"window": ["test_meter_under_wine"],
                        "test_start_up_error_under_wine", "test_large_table_under_wine"],
           "library": ["test_dll_search_under_wine"],
           "installer": ["test_installer_under_wine"],
-          "installer_cases": ["test_installer_cases"]}
+          "installer_cases": ["test_installer_cases"],
+          "panel": ["test_panel_under_wine"]}
+# The programs of a group's desktop beyond Xvfb, openbox, the X tools and Wine.
+GROUP_PROGRAMS = {"panel": ("tint2",)}
 
 
-def why_skip() -> str | None:
+def why_skip(group: str) -> str | None:
     from xsession import why_programs_missing
-    return why_no_namespaces() or why_programs_missing("wine", "wineserver")
+    return why_no_namespaces() or why_programs_missing("wine", "wineserver",
+                                                       *GROUP_PROGRAMS.get(group, ()))
 
 
 def main() -> int:
@@ -60,7 +64,7 @@ def main() -> int:
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         return 0 if result.wasSuccessful() else 1
 
-    reason = why_skip()
+    reason = why_skip(args.group)
     if reason:
         print(f"SKIP: {reason}")
         return SKIP

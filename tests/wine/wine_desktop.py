@@ -66,15 +66,18 @@ class Probe:
 
 class WineDesktop:
     """Xvfb, openbox and a wineserver of a fresh prefix copy, with the system DPI and user
-    registry settings given. Wine's desktop process takes its display from the first program
-    that starts, so the server's services are booted only once the X server is up."""
+    registry settings given, and a panel (tint2's configuration and height) where one is given.
+    Wine's desktop process takes its display from the first program that starts, so the server's
+    services are booted only once the X server, and the panel, are up."""
 
     def __init__(self, wrapper: str, base_prefix: str, probe_program: str, dpi: int = 96,
-                 settings: Optional[dict] = None):
+                 settings: Optional[dict] = None, panel: Optional[tuple[str, int]] = None):
         self.session = XSession(with_bus=False)
         self.prefix = None
         self.probe = None
         try:
+            if panel:
+                self.session.start_panel(*panel)
             self.prefix = PrefixCopy(wrapper, base_prefix).__enter__()
             # Wine 8 finds the window's face only inside the prefix.
             self.prefix.add_file(str(TAHOMA), "windows", "Fonts", "tahoma.ttf")

@@ -17,9 +17,11 @@ METER = os.environ.get("TIDEWATCH_WINE_METER", "")
 ARTIFACTS = Path(os.environ.get("TIDEWATCH_E2E_ARTIFACTS", "e2e-wine"))
 
 
-def new_desktop(dpi: int = 96, settings: Optional[dict] = None) -> WineDesktop:
+def new_desktop(dpi: int = 96, settings: Optional[dict] = None,
+                panel: Optional[tuple[str, int]] = None) -> WineDesktop:
     return WineDesktop(os.environ["TIDEWATCH_WINE_WRAPPER"], os.environ["TIDEWATCH_WINE_PREFIX"],
-                       os.environ["TIDEWATCH_WINE_PROBE"], dpi=dpi, settings=settings)
+                       os.environ["TIDEWATCH_WINE_PROBE"], dpi=dpi, settings=settings,
+                       panel=panel)
 
 
 def program_name(path: str) -> str:
@@ -62,11 +64,12 @@ class WineMeterTestCase(unittest.TestCase):
 
     dpi = 96
     settings: Optional[dict] = None
+    panel: Optional[tuple[str, int]] = None  # tint2's configuration and the panel's height
     meter_program = METER
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = new_desktop(cls.dpi, cls.settings)
+        cls.desktop = new_desktop(cls.dpi, cls.settings, cls.panel)
 
     @classmethod
     def tearDownClass(cls):
