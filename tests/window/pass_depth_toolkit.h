@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <vector>
 
 #include "window/toolkit.h"
 
@@ -36,12 +37,15 @@ class PassDepthToolkit final : public Toolkit {
   }
   float ScreenWidth() const override { return inner_.ScreenWidth(); }
   float ScreenHeight() const override { return inner_.ScreenHeight(); }
+  ScreenArea PrimaryWorkArea() const override { return inner_.PrimaryWorkArea(); }
+  std::vector<ScreenArea> WorkAreas() const override { return inner_.WorkAreas(); }
   float Left() const override { return inner_.Left(); }
   float Top() const override { return inner_.Top(); }
   void SetLeft(float twips) override { inner_.SetLeft(twips); }
   void SetTop(float twips) override { inner_.SetTop(twips); }
   float Width() const override { return inner_.Width(); }
   float Height() const override { return inner_.Height(); }
+  void SetWindowTitle(std::u16string_view text) override { inner_.SetWindowTitle(text); }
   WindowState State() const override { return inner_.State(); }
   void SetState(WindowState state) override { inner_.SetState(state); }
   std::chrono::steady_clock::time_point Now() const override { return inner_.Now(); }

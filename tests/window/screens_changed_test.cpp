@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "window/form_events.h"
 #include "window_harness.h"
 
 namespace tidewatch::window::testing {
