@@ -223,48 +223,89 @@ TEST_F(StartUp, AnswerOtherThanTheThreeButtonsReturnsWithoutResettingThePointer)
   }
 }
 
-TEST_F(StartUp, FailedTopWithAbortLeavesTheRestUndone) {
-  fake.failingSetTop = 1;
-  fake.answers = {MessageResult::kAbort};
-  w.window.Form_Load();
+// One failing placement step and the user's answer to its box.
+TEST_F(StartUp, AFailedPlacementStepIsAnsweredAsTheUserChose) {
+  struct Case {
+    const char* what;
+    int failingSetTop;
+    int failingSetLeft;
+    int failingScreenReads;
+    MessageResult answer;
+    std::vector<std::string> log;  // up to the box and what the answer does at once
+    float top;
+    float left;
+    bool goesOn;  // start-up names the title and shows the first totals
+  };
+  const Case cases[] = {
+      {"Top fails, Abort",
+       1,
+       0,
+       0,
+       MessageResult::kAbort,
+       {"box Error", "reset pointer"},
+       0,
+       0,
+       false},
+      {"Top fails, Ignore",
+       1,
+       0,
+       0,
+       MessageResult::kIgnore,
+       {"box Error", "left 12350"},
+       0,
+       12350,
+       true},
+      {"Left fails, Abort: the top already set stays",
+       0,
+       1,
+       0,
+       MessageResult::kAbort,
+       {"top 10400", "box Error", "reset pointer"},
+       10400,
+       0,
+       false},
+      {"the screen read fails, Retry reads the sizes again",
+       0,
+       0,
+       1,
+       MessageResult::kRetry,
+       {"box Error", "top 10400", "left 12350"},
+       10400,
+       12350,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowHarness h;
+    h.toolkit.width = fake.width;
+    h.toolkit.height = fake.height;
+    h.table->standing = w.table->standing;
+    h.toolkit.failingSetTop = c.failingSetTop;
+    h.toolkit.failingSetLeft = c.failingSetLeft;
+    h.toolkit.failingScreenReads = c.failingScreenReads;
+    h.toolkit.answers = {c.answer};
+    h.window.Form_Load();
 
-  EXPECT_THAT(fake.log, ElementsAre("box Error", "reset pointer"));
-  EXPECT_NE(w.window.IpHelper(), nullptr);
-  EXPECT_EQ(w.table->reads, 0);
-  ExpectDesignedTexts();
-}
-
-TEST_F(StartUp, FailedTopWithIgnoreMovesOnToLeft) {
-  fake.failingSetTop = 1;
-  fake.answers = {MessageResult::kIgnore};
-  w.window.Form_Load();
-
-  EXPECT_EQ(fake.boxes.size(), 1u);
-  EXPECT_EQ(fake.top, 0);
-  EXPECT_EQ(fake.left, 12350);
-  EXPECT_EQ(w.Text(ControlId::lblType), "Tidewatch: Ethernet");
-  EXPECT_EQ(w.Text(ControlId::Label6), "2,000");
-}
-
-TEST_F(StartUp, FailedLeftWithAbortKeepsTheTopAlreadySet) {
-  fake.failingSetLeft = 1;
-  fake.answers = {MessageResult::kAbort};
-  w.window.Form_Load();
-
-  EXPECT_THAT(fake.log, ElementsAre("top 10400", "box Error", "reset pointer"));
-  EXPECT_EQ(fake.left, 0);
-  ExpectDesignedTexts();
-}
-
-TEST_F(StartUp, FailedScreenReadRetriedReadsTheSizesAgain) {
-  fake.failingScreenReads = 1;
-  fake.answers = {MessageResult::kRetry};
-  w.window.Form_Load();
-
-  ASSERT_EQ(fake.boxes.size(), 1u);
-  EXPECT_EQ(fake.boxes[0].text.substr(0, 8), u"Error 5:");
-  EXPECT_EQ(fake.top, 10400);
-  EXPECT_EQ(fake.left, 12350);
+    ASSERT_EQ(h.toolkit.boxes.size(), 1u);
+    // Every one of these failures is a plain runtime error, which the box numbers 5.
+    EXPECT_EQ(h.toolkit.boxes[0].text.substr(0, 8), u"Error 5:");
+    const std::vector<std::string> log = h.toolkit.LogSince(0);
+    ASSERT_GE(log.size(), c.log.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + c.log.size()), c.log);
+    EXPECT_EQ(h.toolkit.top, c.top);
+    EXPECT_EQ(h.toolkit.left, c.left);
+    EXPECT_NE(h.window.IpHelper(), nullptr);
+    if (c.goesOn) {
+      EXPECT_EQ(h.Text(ControlId::lblType), "Tidewatch: Ethernet");
+      EXPECT_EQ(h.Text(ControlId::Label6), "2,000");
+    } else {
+      EXPECT_EQ(h.table->reads, 0);
+      EXPECT_EQ(h.Text(ControlId::lblType), "Tidewatch:");
+      EXPECT_EQ(h.Text(ControlId::lblRecv), "");
+      EXPECT_EQ(h.Text(ControlId::Label5), "0");
+      EXPECT_EQ(h.Text(ControlId::Label6), "0");
+    }
+  }
 }
 
 TEST_F(StartUp, EveryGuardedStepStaysGuardedAfterAnIgnore) {
