@@ -71,7 +71,9 @@ class WineDesktop:
     services are booted only once the X server, and the panel, are up."""
 
     def __init__(self, wrapper: str, base_prefix: str, probe_program: str, dpi: int = 96,
-                 settings: Optional[dict] = None, panel: Optional[tuple[str, int]] = None):
+                 settings: Optional[dict] = None, panel: Optional[tuple[str, int]] = None,
+                 server_trace: Optional[Path] = None):
+        """With `server_trace`, the wineserver writes every request it serves to that file."""
         self.session = XSession(with_bus=False)
         self.prefix = None
         self.probe = None
@@ -85,7 +87,12 @@ class WineDesktop:
                         "WINEDLLOVERRIDES": dll_overrides()}
             # Programs outlive one another here; a server that ends 0.6 s after the last one
             # would take the prefix's state, and the namespace it sees, with it.
-            subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+            if server_trace is None:
+                subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+            else:
+                with server_trace.open("w") as trace:
+                    subprocess.run(["wineserver", "-p", "-d1"], env=self.env, check=True,
+                                   stderr=trace)
             # No pipes: the services started now live on and would hold them open.
             self.wine(["wineboot"])
             registry = {"Control Panel\\Desktop": {"LogPixels": dpi}, **(settings or {})}
@@ -104,7 +111,8 @@ class WineDesktop:
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               timeout=timeout).returncode
 
-    def start(self, program: str, log: Path, extra_env: Optional[dict] = None) -> subprocess.Popen:
+    def start(self, program: str, log: Path, extra_env: Optional[dict] = None,
+              args: tuple[str, ...] = ()) -> subprocess.Popen:
         """Starts a Windows program; its process id is that of the Linux process that runs it,
         and its exit status the program's own. WINEDLLOVERRIDES in extra_env come on top of the
         desktop's own."""
@@ -113,7 +121,7 @@ class WineDesktop:
             env["WINEDLLOVERRIDES"] = dll_overrides(extra_env["WINEDLLOVERRIDES"])
         log.parent.mkdir(parents=True, exist_ok=True)
         with log.open("w") as output:
-            return subprocess.Popen(["wine", program], env=env,
+            return subprocess.Popen(["wine", program, *args], env=env,
                                     stdin=subprocess.DEVNULL, stdout=output,
                                     stderr=subprocess.STDOUT)
 
