@@ -13,13 +13,14 @@ namespace {
 // A glyph's ink may reach a pixel or two past its advance, and by a different amount than its
 // outline's metrics say once hinted, so the text is written once on a scratch bitmap and looked
 // at.
-TextInk LookAtInk(HFONT font, std::wstring_view text, DibCanvas& scratch) {
+TextInk LookAtInk(HFONT font, std::wstring_view text, LabelFonts& fonts) {
   TextInk span;
+  DibCanvas& scratch = fonts.Scratch();
   HDC probe = scratch.Prepare(1, 1);
   if (probe == nullptr) {
     return span;
   }
-  const HGDIOBJ previous = SelectObject(probe, font);
+  fonts.Select(probe, font);
   SIZE extent{0, 0};
   GetTextExtentPoint32W(probe, text.data(), static_cast<int>(text.size()), &extent);
   TEXTMETRICW metrics{};
@@ -32,22 +33,20 @@ TextInk LookAtInk(HFONT font, std::wstring_view text, DibCanvas& scratch) {
   const int pad = static_cast<int>(metrics.tmHeight);
   const int width = static_cast<int>(extent.cx) + 2 * pad;
   const int height = static_cast<int>(metrics.tmHeight);
-  HDC dc = scratch.Prepare(width, height);
-  SelectObject(probe, previous);
+  HDC dc = scratch.Prepare(width, height);  // a new DC when the bitmap had to grow
   const void* bits = scratch.Bits();
   if (dc == nullptr || bits == nullptr) {
     return span;
   }
   const RECT all{0, 0, scratch.Width(), scratch.Height()};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  const HGDIOBJ previousFont = SelectObject(dc, font);
+  fonts.Select(dc, font);
   const int previousMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF previousColor = SetTextColor(dc, RGB(0, 0, 0));
   ExtTextOutW(dc, pad, 0, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
   GdiFlush();
   SetTextColor(dc, previousColor);
   SetBkMode(dc, previousMode);
-  SelectObject(dc, previousFont);
 
   const auto* pixels = static_cast<const uint32_t*>(bits);
   const int stride = scratch.Width();
@@ -78,7 +77,7 @@ TextInk MeasureInk(HFONT font, std::wstring_view text, LabelFonts& fonts) {
   if (const TextInk* known = fonts.KnownInk(font, text)) {
     return *known;
   }
-  const TextInk ink = LookAtInk(font, text, fonts.Scratch());
+  const TextInk ink = LookAtInk(font, text, fonts);
   fonts.RememberInk(font, text, ink);
   return ink;
 }
@@ -112,7 +111,24 @@ LabelFonts::~LabelFonts() {
   Release();
 }
 
+void LabelFonts::Select(HDC dc, HFONT font) {
+  if (GetCurrentObject(dc, OBJ_FONT) == font) {
+    return;
+  }
+  SelectObject(dc, font);
+  if (std::find(selectedIn_.begin(), selectedIn_.end(), dc) == selectedIn_.end()) {
+    selectedIn_.push_back(dc);
+  }
+}
+
 void LabelFonts::Release() {
+  // A font is not deleted while a DC holds it; DCs deleted since hold nothing.
+  for (HDC dc : selectedIn_) {
+    if (GetObjectType(dc) == OBJ_MEMDC) {
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    }
+  }
+  selectedIn_.clear();
   for (auto& [width, font] : condensed_) {
     DeleteObject(font);
   }
@@ -131,10 +147,9 @@ void LabelFonts::Reset(const FontDesign& design, int dpi) {
   design_ = CreateFontIndirectW(&logFont_);
   averageWidth_ = 0;
   if (HDC dc = scratch_.Prepare(1, 1); dc != nullptr && design_ != nullptr) {
-    const HGDIOBJ previous = SelectObject(dc, design_);
+    Select(dc, design_);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
     averageWidth_ = metrics.tmAveCharWidth;
   }
 }
@@ -239,7 +254,7 @@ RECT DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment a
   if (drawn.empty() || fitting.font == nullptr) {
     return fitting.ink;
   }
-  const HGDIOBJ previousFont = SelectObject(dc, fitting.font);
+  fonts.Select(dc, fitting.font);
   const int previousMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF previousColor = SetTextColor(dc, color);
   const UINT previousAlign = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
@@ -248,7 +263,6 @@ RECT DrawFittedText(HDC dc, const RECT& box, std::wstring_view text, Alignment a
   SetTextAlign(dc, previousAlign);
   SetTextColor(dc, previousColor);
   SetBkMode(dc, previousMode);
-  SelectObject(dc, previousFont);
   return fitting.ink;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "window/layout.h"
 #include "window/win32/gdi_style.h"
@@ -40,6 +41,10 @@ class LabelFonts {
   HFONT Condensed(LONG width);
   // `text` as the face draws it: a separator it has no glyph for is replaced by its stand-in.
   std::wstring Drawable(std::wstring_view text);
+  // Selects `font` into `dc` unless it is there already. The fonts stay selected in the
+  // long-lived memory DCs they draw in, so that a label drawn in the font its DC holds selects
+  // nothing: each selection goes through the display driver.
+  void Select(HDC dc, HFONT font);
   // A bitmap to look at a text's ink on.
   DibCanvas& Scratch() { return scratch_; }
   // The ink of texts already looked at, by font and text: a label drawn again with the same
@@ -56,6 +61,7 @@ class LabelFonts {
   std::map<LONG, HFONT> condensed_;
   std::map<std::pair<HFONT, std::wstring>, TextInk> knownInk_;
   std::map<wchar_t, bool> hasGlyph_;  // of the separators asked about, in the design face
+  std::vector<HDC> selectedIn_;  // the DCs that may hold one of the fonts, to take it back from
   DibCanvas scratch_;
 };
 

@@ -264,5 +264,33 @@ TEST(FittedText, DrawsASeparatorTheFaceLacksAsOneOfTheSameRole) {
   }
 }
 
+// The fonts stay selected in the DCs they drew in. Made again for another resolution, the old
+// ones (the design font and a condensed one) are taken back from those DCs and really deleted,
+// not kept alive by the DCs, and the DCs draw in the new ones.
+TEST(FittedText, FontsOfAnotherResolutionLeaveTheDcsTheyDrewIn) {
+  constexpr int kWidth = 400;
+  constexpr int kHeight = 40;
+  InkCanvas canvas(kWidth, kHeight);
+  LabelFonts fonts;
+  fonts.Reset(Design(ControlId::Label1).font, 96);
+  const HFONT design = fonts.Design();
+  DrawFittedText(canvas.Dc(), RECT{0, 0, 30, kHeight}, L"1,073,741.8", Alignment::kLeft,
+                 RGB(0, 0, 0), fonts);
+  const auto condensed = static_cast<HFONT>(GetCurrentObject(canvas.Dc(), OBJ_FONT));
+  ASSERT_NE(condensed, design) << "the long text was not condensed";
+  DrawFittedText(canvas.Dc(), RECT{0, 0, kWidth, kHeight}, L"1,191.4", Alignment::kLeft,
+                 RGB(0, 0, 0), fonts);
+  ASSERT_EQ(GetCurrentObject(canvas.Dc(), OBJ_FONT), design);
+
+  fonts.Reset(Design(ControlId::Label1).font, 192);
+  EXPECT_EQ(GetObjectType(design), 0u) << "the design font of 96 dpi lives on";
+  EXPECT_EQ(GetObjectType(condensed), 0u) << "the condensed font of 96 dpi lives on";
+  const RECT all{0, 0, kWidth, kHeight};
+  FillRect(canvas.Dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawFittedText(canvas.Dc(), all, L"1,191.4", Alignment::kLeft, RGB(0, 0, 0), fonts);
+  EXPECT_EQ(canvas.Read(0).Width(),
+            DrawAndRead(L"1,191.4", kWidth, kHeight, Alignment::kLeft, 192).Width());
+}
+
 }  // namespace
 }  // namespace tidewatch::window::win32
