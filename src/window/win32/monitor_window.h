@@ -90,10 +90,11 @@ class MonitorWindow {
     ControlId label;
     std::wstring text;
   };
-  // Draws the scene and the label texts over `area` of the composite, and has the labels there
-  // drawn again on screen. With `changed`, only that label's text is new (and it draws itself
-  // as it takes it): of the others, only those whose letters reach into the area are drawn.
+  // Draws the scene and the label texts over `area` of the composite. With `changed`, only that
+  // label's text is new: of the others, only those whose letters reach into the area are drawn.
   void ComposeLabels(const RECT& area, std::optional<ChangedText> changed);
+  // Copies `area` of the composite onto the window, over the labels there.
+  void ShowComposite(const RECT& area);
 
   LRESULT OnFrameNcCalcSize(WPARAM wParam, LPARAM lParam);
   LRESULT OnFrameNcPaint();

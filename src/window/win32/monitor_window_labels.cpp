@@ -40,12 +40,28 @@ void MonitorWindow::ComposeLabels(const RECT& area, std::optional<ChangedText> c
       inks_[index] = DrawFittedText(dc, textRooms_[index], text, design.alignment,
                                     ToColorRef(design.foreColor), fonts_);
     }
-    if (!isChanged) {
-      OffsetRect(&overlap, -box.left, -box.top);
-      InvalidateRect(Control(design.id), &overlap, FALSE);
-    }
   }
   RestoreDC(dc, saved);
+}
+
+void MonitorWindow::ShowComposite(const RECT& area) {
+  HDC composite = composite_.Prepare(0, 0);
+  // The frame's DC with its children not clipped away: every label over the area shows just
+  // its piece of the composite, so one copy puts them all on screen at once, with no label
+  // asked to draw itself and no region left for a paint pass.
+  HDC dc = GetDCEx(window_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+  if (composite == nullptr || dc == nullptr) {
+    if (dc != nullptr) {
+      ReleaseDC(window_, dc);
+    }
+    RedrawWindow(window_, &area, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    return;
+  }
+  const RECT strip = ToRect(layout_[ControlId::Picture1]);
+  ExcludeClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
+  BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, composite,
+         area.left, area.top, SRCCOPY);
+  ReleaseDC(window_, dc);
 }
 
 std::u16string MonitorWindow::Caption(ControlId label) const {
@@ -66,17 +82,23 @@ void MonitorWindow::SetCaption(ControlId label, std::u16string_view text) {
     return;
   }
   const std::wstring wide = ToWide(text);
-  // The picture first, with the new text: the label draws itself again as it takes the text
-  // (so it is not asked to once more), and then shows the new picture.
-  const bool onTheWindow = Design(label).container == ControlId::FfrmMain;
-  if (onTheWindow) {
-    ComposeLabels(ToRect(layout_[label]), ChangedText{label, wide});
+  if (Design(label).container == ControlId::FfrmMain) {
+    // The text is kept by the default handling alone: the label's own would draw the label
+    // again now and leave its neighbours' pieces for a paint pass. The window draws the label
+    // in place instead, into the composite and from there on screen.
+    if (!DefWindowProcW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()))) {
+      throw std::runtime_error("the label did not take its text");
+    }
+    const RECT area = ToRect(layout_[label]);
+    ComposeLabels(area, ChangedText{label, wide});
+    ShowComposite(area);
+    return;
   }
   const unsigned drawnBefore = labelsDrawn_;
   if (!SetWindowTextW(control, wide.c_str())) {
     throw std::runtime_error("the label did not take its text");
   }
-  if (!onTheWindow || labelsDrawn_ == drawnBefore) {
+  if (labelsDrawn_ == drawnBefore) {
     InvalidateRect(control, nullptr, FALSE);  // where the system leaves the drawing for later
   }
 }

@@ -471,5 +471,80 @@ TEST_F(Win32WindowTest, NumbersStayWholeAndOffTheCaptions) {
   }
 }
 
+// What the window shows on screen in its client area, read back from its own DC.
+ClientPicture OnScreen(const MonitorWindow& window) {
+  const PixelLayout& layout = window.Layout();
+  ClientPicture picture;
+  picture.width = layout.window.clientWidth;
+  picture.height = layout.window.clientHeight;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ previous = SelectObject(dc, bitmap);
+  HDC screen = GetDCEx(window.Handle(), nullptr, DCX_CACHE);
+  BitBlt(dc, 0, 0, picture.width, picture.height, screen, 0, 0, SRCCOPY);
+  ReleaseDC(window.Handle(), screen);
+  GdiFlush();
+  const auto* first = static_cast<const uint32_t*>(bits);
+  picture.pixels.assign(first, first + picture.width * picture.height);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return picture;
+}
+
+// A new number is on screen as soon as its label takes it: in every label's box the window
+// shows its picture with the new text, and no control and not the window is left with a region
+// to paint, so no paint pass follows to draw it again.
+TEST_F(Win32WindowTest, ANewNumberIsOnScreenAtOnceWithNothingLeftToPaint) {
+  window.Show();
+  Pump(100ms);
+  const std::pair<ControlId, const char16_t*> changes[] = {
+      {ControlId::Label10, u"1,234.5"},     {ControlId::Label9, u"98.7"},
+      {ControlId::Label7, u"12.5"},         {ControlId::Label8, u"3,000.1"},
+      {ControlId::lblSent, u"1,547,068"},   {ControlId::lblRecv, u"1,398,727,435"},
+      {ControlId::Label10, u"1,073,741.8"},  // condensed into its box
+      {ControlId::Label10, u"0.0"},
+  };
+  for (const auto& [label, text] : changes) {
+    SCOPED_TRACE(Name(label));
+    toolkit.SetCaption(label, text);
+    EXPECT_EQ(TextOf(window.Control(label)),
+              std::wstring(text, text + std::char_traits<char16_t>::length(text)));
+    for (const ControlDesign& design : WindowLayout()) {
+      HWND control = window.Control(design.id);
+      if (control != nullptr) {
+        EXPECT_FALSE(GetUpdateRect(control, nullptr, FALSE)) << Name(design.id) << " to paint";
+      }
+    }
+    const ClientPicture shown = OnScreen(window);
+    const ClientPicture drawn = Picture(window);
+    // The title strip covers what lies under it, and the client area ends some boxes.
+    const PixelRect& strip = window.Layout()[ControlId::Picture1];
+    for (const ControlDesign& design : WindowLayout()) {
+      if (design.kind != ControlKind::kLabel || !design.visible ||
+          design.container != ControlId::FfrmMain) {
+        continue;
+      }
+      const PixelRect& box = window.Layout()[design.id];
+      int differ = 0;
+      const int bottom = std::min(box.top + box.height, shown.height);
+      const int right = std::min(box.left + box.width, shown.width);
+      for (int y = std::max(box.top, strip.top + strip.height); y < bottom; ++y) {
+        for (int x = std::max(box.left, 0); x < right; ++x) {
+          differ += shown.At(x, y) != drawn.At(x, y);
+        }
+      }
+      EXPECT_EQ(differ, 0) << Name(design.id) << ": pixels on screen not as drawn";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tidewatch::window::win32
