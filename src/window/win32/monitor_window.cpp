@@ -2,8 +2,6 @@
 // design table, and every message is handed to the method of the file that deals with it.
 #include "window/win32/monitor_window.h"
 
-#include <commctrl.h>
-
 #include <stdexcept>
 
 #include "window/captions.h"
@@ -44,8 +42,6 @@ std::optional<ControlId> MonitorWindow::FromChildId(int childId) {
 }
 
 MonitorWindow::MonitorWindow(HINSTANCE instance) : instance_(instance), artwork_(instance) {
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
-  InitCommonControlsEx(&controls);
   RegisterClasses();
   // Sized by the first layout, once the window knows the resolution of its monitor. Its text is
   // the title strip's, which the window does not draw: the task bar, the window switcher and
@@ -116,8 +112,7 @@ void MonitorWindow::CreateControls() {
             CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | SS_OWNERDRAW | notify | visible,
                             0, 0, 0, 0, parent, childMenu, instance_, nullptr);
         if (child != nullptr && design.id == ControlId::lblType) {
-          SetWindowSubclass(child, &MonitorWindow::TitleLabelProc, 0,
-                            reinterpret_cast<DWORD_PTR>(this));
+          Subclass(child, &MonitorWindow::TitleLabelProc);
         }
         break;
       }
@@ -141,8 +136,6 @@ void MonitorWindow::CreateControls() {
       controls_[static_cast<size_t>(design.id)] = child;
     }
   }
-
-  AddGlyphTooltips();
   OrderForScreenReaders();
 }
 
@@ -156,6 +149,27 @@ void MonitorWindow::OrderForScreenReaders() {
   for (const CaptionedValue& named : kCaptionedValues) {
     SetWindowPos(Control(named.value), Control(named.caption), 0, 0, 0, 0, kOrderOnly);
   }
+}
+
+void MonitorWindow::Subclass(HWND control, WNDPROC procedure) {
+  const std::optional<ControlId> id = FromChildId(GetDlgCtrlID(control));
+  if (!id) {
+    return;
+  }
+  SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  ownProcs_[static_cast<size_t>(*id)] = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+}
+
+MonitorWindow* MonitorWindow::OwnerOf(HWND control) {
+  return reinterpret_cast<MonitorWindow*>(GetWindowLongPtrW(control, GWLP_USERDATA));
+}
+
+LRESULT MonitorWindow::CallOwnProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) const {
+  const std::optional<ControlId> id = FromChildId(GetDlgCtrlID(control));
+  const WNDPROC own = id ? ownProcs_[static_cast<size_t>(*id)] : nullptr;
+  return own != nullptr ? CallWindowProcW(own, control, message, wParam, lParam)
+                        : DefWindowProcW(control, message, wParam, lParam);
 }
 
 void MonitorWindow::Connect(FfrmMain& form) {

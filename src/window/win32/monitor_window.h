@@ -68,14 +68,18 @@ class MonitorWindow {
  private:
   static LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK StripProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK GlyphProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR id, DWORD_PTR self);
-  static LRESULT CALLBACK TitleLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR id, DWORD_PTR self);
+  static LRESULT CALLBACK GlyphProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK TitleLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // Puts `procedure` in front of a control's own, with the window reachable from the control.
+  void Subclass(HWND control, WNDPROC procedure);
+  static MonitorWindow* OwnerOf(HWND control);
+  LRESULT CallOwnProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) const;
 
   void RegisterClasses();
   void CreateControls();
   HWND CreateGlyph(const ControlDesign& design, HWND parent, HMENU childMenu);
+  // The glyphs' tooltips, made when the pointer first comes over a glyph: the common controls
+  // that draw them are loaded only then, as most runs of the meter never show one.
   void AddGlyphTooltips();
   void OrderForScreenReaders();
   // Places the window and every control from the design table at `dpi` and makes the fonts and
@@ -128,6 +132,7 @@ class MonitorWindow {
   HINSTANCE instance_;
   HWND window_ = nullptr;
   std::array<HWND, kControlCount> controls_{};
+  std::array<WNDPROC, kControlCount> ownProcs_{};  // of the controls with a procedure in front
   HWND tooltip_ = nullptr;
   int dpi_ = kDesignDpi;
   PixelLayout layout_;

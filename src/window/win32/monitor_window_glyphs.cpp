@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include "window/layout.h"
+#include "window/win32/common_controls.h"
 #include "window/win32/monitor_window.h"
 #include "window/win32/monitor_window_parts.h"
 #include "window/win32/wide_text.h"
@@ -17,12 +19,24 @@ HWND MonitorWindow::CreateGlyph(const ControlDesign& design, HWND parent, HMENU 
                                WS_CHILD | BS_OWNERDRAW | (design.visible ? WS_VISIBLE : 0), 0, 0, 0,
                                0, parent, childMenu, instance_, nullptr);
   if (glyph != nullptr) {
-    SetWindowSubclass(glyph, &MonitorWindow::GlyphProc, 0, 0);
+    Subclass(glyph, &MonitorWindow::GlyphProc);
   }
   return glyph;
 }
 
 void MonitorWindow::AddGlyphTooltips() {
+  const CommonControlsScope currentLook;
+  HMODULE commonControls = LoadLibraryW(L"comctl32.dll");
+  if (commonControls == nullptr) {
+    return;
+  }
+  using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  const auto init = reinterpret_cast<InitFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(commonControls, "InitCommonControlsEx")));
+  const INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES};
+  if (init == nullptr || !init(&controls)) {
+    return;
+  }
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
@@ -40,8 +54,11 @@ void MonitorWindow::AddGlyphTooltips() {
   }
 }
 
-LRESULT CALLBACK MonitorWindow::GlyphProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK MonitorWindow::GlyphProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  MonitorWindow* self = OwnerOf(hwnd);
+  if (self == nullptr) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
   switch (message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
@@ -49,8 +66,21 @@ LRESULT CALLBACK MonitorWindow::GlyphProc(HWND hwnd, UINT message, WPARAM wParam
       // The window has no keyboard interface: a glyph that took the focus with a click is not
       // pressed by the space bar.
       return 0;
+    case WM_MOUSEMOVE:
+      if (self->tooltip_ == nullptr) {
+        self->AddGlyphTooltips();
+        if (self->tooltip_ != nullptr) {
+          // The tooltip follows the glyphs' mouse from now on; this first move it is told of.
+          MSG move{hwnd, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
+          const DWORD at = GetMessagePos();
+          move.pt =
+              POINT{GET_X_LPARAM(static_cast<LPARAM>(at)), GET_Y_LPARAM(static_cast<LPARAM>(at))};
+          SendMessageW(self->tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+        }
+      }
+      return self->CallOwnProc(hwnd, message, wParam, lParam);
     default:
-      return DefSubclassProc(hwnd, message, wParam, lParam);
+      return self->CallOwnProc(hwnd, message, wParam, lParam);
   }
 }
 

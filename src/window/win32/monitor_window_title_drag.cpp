@@ -2,7 +2,6 @@
 // with the mouse captured for the length of a drag.
 #include <windows.h>
 
-#include <commctrl.h>
 #include <windowsx.h>
 
 #include "window/win32/monitor_window.h"
@@ -42,8 +41,11 @@ int ShiftSetOf(WPARAM keys) {
 }  // namespace
 
 LRESULT CALLBACK MonitorWindow::TitleLabelProc(HWND hwnd, UINT message, WPARAM wParam,
-                                               LPARAM lParam, UINT_PTR, DWORD_PTR selfData) {
-  auto* self = reinterpret_cast<MonitorWindow*>(selfData);
+                                               LPARAM lParam) {
+  MonitorWindow* self = OwnerOf(hwnd);
+  if (self == nullptr) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
   try {
     switch (message) {
       case WM_LBUTTONDOWN:
@@ -76,7 +78,7 @@ LRESULT CALLBACK MonitorWindow::TitleLabelProc(HWND hwnd, UINT message, WPARAM w
   } catch (...) {
     return 0;
   }
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return self->CallOwnProc(hwnd, message, wParam, lParam);
 }
 
 void MonitorWindow::OnTitleMouse(MouseAction action, int button, WPARAM keys, LPARAM position) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "window/pixel_layout.h"
+#include "window/win32/common_controls.h"
 #include "window/win32/wide_text.h"
 
 namespace tidewatch::window::win32 {
@@ -66,6 +67,7 @@ void Win32Toolkit::ProcessPendingEvents() {
 MessageResult Win32Toolkit::ShowMessage(const MessageBoxRequest& request) {
   const std::wstring text = ToWide(request.text);
   const std::wstring title = ToWide(request.title);
+  const CommonControlsScope currentLook;
   return FromMessageBoxResult(
       MessageBoxW(window_.Handle(), text.c_str(), title.c_str(), MessageBoxStyle(request)));
 }

@@ -220,7 +220,7 @@ TEST_F(Win32WindowTest, BuildsEveryControlFromTheDesign) {
   ExpectLaidOutAt(window, window.Dpi());
 }
 
-TEST_F(Win32WindowTest, GivesTheGlyphsTheirTooltips) {
+HWND TooltipOfThisThread() {
   HWND tooltip = nullptr;
   EnumThreadWindows(
       GetCurrentThreadId(),
@@ -232,7 +232,26 @@ TEST_F(Win32WindowTest, GivesTheGlyphsTheirTooltips) {
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&tooltip));
+  return tooltip;
+}
+
+// The tooltip is made as the pointer first comes over a glyph, and holds both glyphs' tips.
+TEST_F(Win32WindowTest, GivesTheGlyphsTheirTooltipsOnTheFirstHover) {
+  EXPECT_EQ(TooltipOfThisThread(), nullptr) << "a tooltip before any hover";
+  SendMessageW(window.Control(ControlId::Image2), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  HWND tooltip = TooltipOfThisThread();
   ASSERT_NE(tooltip, nullptr);
+  // Another hover makes no second one.
+  SendMessageW(window.Control(ControlId::Image1), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  int tooltips = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM count) {
+        *reinterpret_cast<int*>(count) += ClassOf(hwnd) == TOOLTIPS_CLASSW;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&tooltips));
+  EXPECT_EQ(tooltips, 1);
   EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 2);
   for (ControlId glyph : {ControlId::Image1, ControlId::Image2}) {
     wchar_t text[80] = {};
