@@ -1,8 +1,10 @@
 """The Windows meter under Wine at 96 dpi, seen through the probe and driven with real pointer
 input: where it opens and how the desktop treats it, its title and totals against the kernel's
-counters, rates and peaks under steady traffic, dragging, minimizing, restoring and exit."""
+counters, rates and peaks under steady traffic, the glyphs' tooltips, dragging, minimizing,
+restoring and exit."""
 
 import unittest
+from pathlib import Path
 
 import meter_layout
 import netns
@@ -74,6 +76,29 @@ class MeterUnderWine(WindowPlacement, WineMeterTestCase):
     def before_meter_starts(self):
         netns.send_loopback_past_sign_bit(LOOPBACK_PAST_SIGN_BIT)
         netns.send_out_of_veth(VETH_BEFORE_START)
+        # Off the place where the window opens, so that no test starts with a hover.
+        self.session.pointer_to(0, 0)
+
+    def common_controls_loaded(self) -> bool:
+        return "comctl32.dll" in Path(f"/proc/{self.process.pid}/maps").read_text().lower()
+
+    def shown_tooltip(self, text: str) -> bool:
+        return any(w["class"].lower() == "tooltips_class32" and w["visible"] and
+                   w["program"].lower() == self.program.lower() and w["text"] == text
+                   for w in self.probe.ask("list")["windows"])
+
+    def test_the_glyphs_tooltips_come_with_the_first_hover(self):
+        # The common controls, which draw them, are loaded only then.
+        self.assertFalse(self.common_controls_loaded(), "the common controls before any hover")
+        # Placed first: a shown tooltip is a second top-level window of the program.
+        hovers = [(self.point(meter_layout.centre(glyph)), tip)
+                  for glyph, tip in ((meter_layout.MINIMIZE_GLYPH, "Minimize"),
+                                     (meter_layout.EXIT_GLYPH, "Exit"))]
+        for (x, y), tip in hovers:
+            self.session.pointer_to(x, y)
+            self.session.pointer_to(x + 1, y)
+            wait_for(f"the tooltip {tip!r}", lambda: self.shown_tooltip(tip), deadline_s=10)
+        self.assertTrue(self.common_controls_loaded(), "a tooltip without the common controls")
 
     def test_opens_at_the_bottom_right_out_of_the_task_bar(self):
         window = self.check_opened_window()
