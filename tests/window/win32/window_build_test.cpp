@@ -85,7 +85,9 @@ struct ClientPicture {
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFFu; }
 };
 
-ClientPicture Picture(const MonitorWindow& window) {
+// The client area's picture as `draw` paints it into a bitmap of that size.
+template <typename Draw>
+ClientPicture DrawnInto(const MonitorWindow& window, Draw&& draw) {
   const PixelLayout& layout = window.Layout();
   ClientPicture picture;
   picture.width = layout.window.clientWidth;
@@ -100,24 +102,7 @@ ClientPicture Picture(const MonitorWindow& window) {
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC dc = CreateCompatibleDC(nullptr);
   const HGDIOBJ previous = SelectObject(dc, bitmap);
-  SendMessageW(window.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  for (const ControlDesign& design : WindowLayout()) {
-    if (design.kind != ControlKind::kLabel || !design.visible ||
-        design.container != ControlId::FfrmMain) {
-      continue;
-    }
-    const PixelRect& box = layout[design.id];
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_STATIC;
-    item.CtlID = static_cast<UINT>(MonitorWindow::ChildId(design.id));
-    item.itemAction = ODA_DRAWENTIRE;
-    item.hwndItem = window.Control(design.id);
-    item.hDC = dc;
-    GetClientRect(item.hwndItem, &item.rcItem);
-    SetViewportOrgEx(dc, box.left, box.top, nullptr);
-    SendMessageW(window.Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-  }
-  SetViewportOrgEx(dc, 0, 0, nullptr);
+  draw(dc);
   GdiFlush();
   const auto* first = static_cast<const uint32_t*>(bits);
   picture.pixels.assign(first, first + picture.width * picture.height);
@@ -125,6 +110,39 @@ ClientPicture Picture(const MonitorWindow& window) {
   DeleteDC(dc);
   DeleteObject(bitmap);
   return picture;
+}
+
+ClientPicture Picture(const MonitorWindow& window) {
+  return DrawnInto(window, [&window](HDC dc) {
+    SendMessageW(window.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    for (const ControlDesign& design : WindowLayout()) {
+      if (design.kind != ControlKind::kLabel || !design.visible ||
+          design.container != ControlId::FfrmMain) {
+        continue;
+      }
+      const PixelRect& box = window.Layout()[design.id];
+      DRAWITEMSTRUCT item{};
+      item.CtlType = ODT_STATIC;
+      item.CtlID = static_cast<UINT>(MonitorWindow::ChildId(design.id));
+      item.itemAction = ODA_DRAWENTIRE;
+      item.hwndItem = window.Control(design.id);
+      item.hDC = dc;
+      GetClientRect(item.hwndItem, &item.rcItem);
+      SetViewportOrgEx(dc, box.left, box.top, nullptr);
+      SendMessageW(window.Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    }
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+  });
+}
+
+// What the window shows on screen in its client area, read back from its own DC.
+ClientPicture OnScreen(const MonitorWindow& window) {
+  return DrawnInto(window, [&window](HDC dc) {
+    const PixelLayout& layout = window.Layout();
+    HDC screen = GetDCEx(window.Handle(), nullptr, DCX_CACHE);
+    BitBlt(dc, 0, 0, layout.window.clientWidth, layout.window.clientHeight, screen, 0, 0, SRCCOPY);
+    ReleaseDC(window.Handle(), screen);
+  });
 }
 
 // WM_TIMER comes whenever the queue is empty, also in the passes of events inside a refresh:
@@ -488,34 +506,6 @@ TEST_F(Win32WindowTest, NumbersStayWholeAndOffTheCaptions) {
       EXPECT_EQ(touched, 0) << Name(caption) << ": pixels of its letters changed";
     }
   }
-}
-
-// What the window shows on screen in its client area, read back from its own DC.
-ClientPicture OnScreen(const MonitorWindow& window) {
-  const PixelLayout& layout = window.Layout();
-  ClientPicture picture;
-  picture.width = layout.window.clientWidth;
-  picture.height = layout.window.clientHeight;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = picture.width;
-  info.bmiHeader.biHeight = -picture.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC dc = CreateCompatibleDC(nullptr);
-  const HGDIOBJ previous = SelectObject(dc, bitmap);
-  HDC screen = GetDCEx(window.Handle(), nullptr, DCX_CACHE);
-  BitBlt(dc, 0, 0, picture.width, picture.height, screen, 0, 0, SRCCOPY);
-  ReleaseDC(window.Handle(), screen);
-  GdiFlush();
-  const auto* first = static_cast<const uint32_t*>(bits);
-  picture.pixels.assign(first, first + picture.width * picture.height);
-  SelectObject(dc, previous);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  return picture;
 }
 
 // A new number is on screen as soon as its label takes it: in every label's box the window
