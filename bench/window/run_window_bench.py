@@ -1,15 +1,20 @@
-"""CPU time and private memory of the running meter beside a bare Qt window with the same two
-timers, both on one private Xvfb + openbox desktop for the same stretch of time.
+"""CPU time and private memory of the running meter beside its floor, all side by side for the
+same stretch of time: a bare Qt window with the same two timers on one private Xvfb + openbox
+desktop, and the kernel's counters dump alone at the meter's pace (what any exact meter of
+every link pays the kernel). The floor is the two together.
 
 The run happens in a network namespace of its own, so the meter reads a table that the run
 controls: lo, with a small steady stream of traffic on it, and with --links N that many ifb
 links more. Needs root. Prints figures only; it judges nothing. Usage:
     run_window_bench.py --meter build/src/app/tidewatch \
-        --bare build/bench/window/tidewatch-bare-window [--seconds 60] [--links N]
+        --bare build/bench/window/tidewatch-bare-window \
+        --dump build/bench/window/tidewatch-counters-dump [--seconds 60] [--rounds R] \
+        [--links N] [--compare OTHER_METER]
 """
 
 import argparse
 import os
+import statistics
 import subprocess
 import sys
 import threading
@@ -26,9 +31,13 @@ from xsession import XSession, missing_programs, wait_for  # noqa: E402
 
 # Settling time after the windows appear, so that start-up work is not counted.
 SETTLE_S = 3.0
-# The targets the meter is held to, against the bare window of the same run.
-CPU_RATIO_TARGET = 1.5
-PRIVATE_MEMORY_MARGIN_KB = 1024
+# The targets the meter is held to, against the floor of the same run: the CPU ratio at
+# tables of about 4 links and of 1000 and more, and the anonymous memory above the bare window
+# per link.
+CPU_RATIO_TARGET_SMALL = 1.1
+CPU_RATIO_TARGET_LARGE = 1.2
+ANONYMOUS_KB_PER_LINK_TARGET = 0.6
+METER, BARE, DUMP, FLOOR, BEFORE = "tidewatch", "bare window", "counters dump", "floor", "compared"
 
 
 def cpu_seconds(pid: int) -> float:
@@ -109,11 +118,30 @@ def cpu_ratio(usage: Usage, meter: str, bare: str) -> float:
     return cpu[meter] / cpu[bare] if cpu[bare] > 0 else float("inf")
 
 
+def floor_cpu(usage: Usage) -> float:
+    return usage.cpu_per_minute[BARE] + usage.cpu_per_minute[DUMP]
+
+
+def print_round(usage: Usage, links: int) -> None:
+    floor = floor_cpu(usage)
+    cpu = usage.cpu_per_minute
+    for name in (METER, BEFORE):
+        if name in cpu:
+            extra = usage.peak_memory[name]["anonymous"] - usage.peak_memory[BARE]["anonymous"]
+            print(f"  {name}: {cpu[name]:.3f} CPU s/min against the floor {floor:.3f} "
+                  f"(bare {cpu[BARE]:.3f} + dump {cpu[DUMP]:.3f}): "
+                  f"{cpu[name] / floor if floor > 0 else float('inf'):.2f}x; "
+                  f"anonymous {extra} KB over the bare window, {extra / links:.2f} KB per link")
+
+
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--meter", required=True)
     parser.add_argument("--bare", required=True)
-    parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--dump", required=True, help="the counters dump alone")
+    parser.add_argument("--compare", help="another build of the meter, run beside it")
+    parser.add_argument("--seconds", type=float, default=60.0, help="of each round")
+    parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--links", type=int, default=0, help="ifb links beside lo")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -141,31 +169,45 @@ def run_inside(args) -> int:
     traffic = threading.Thread(target=trickle_over_loopback, args=(stop_traffic,))
     traffic.start()
     session = XSession(with_bus=False)
+    rounds: list[Usage] = []
     try:
-        programs = {"tidewatch": session.spawn([args.meter]),
-                    "bare window": session.spawn([args.bare])}
+        windows = {METER: args.meter, BARE: args.bare}
+        if args.compare:
+            windows[BEFORE] = args.compare
+        programs = {name: session.spawn([path]) for name, path in windows.items()}
         for name, process in programs.items():
             wait_for(f"the window of {name}", lambda: session.window_of(process.pid),
                      deadline_s=30)
+        programs[DUMP] = session.spawn([args.dump])
         time.sleep(SETTLE_S)
         pids = {name: p.pid for name, p in programs.items()}
-        usage = measure_usage(pids, args.seconds)
+        for _ in range(args.rounds):
+            rounds.append(measure_usage(pids, args.seconds))
         threads = {name: thread_count(pid) for name, pid in pids.items()}
     finally:
         session.close()
         stop_traffic.set()
         traffic.join()
 
-    print(f"Window benchmark: {usage.seconds:.1f} s on Xvfb + openbox, both programs side by "
-          f"side, 10 kB/s on lo, {links} links in the meter's namespace")
-    print_usage(usage, {"threads": threads})
-    meter, bare = "tidewatch", "bare window"
-    ratio = cpu_ratio(usage, meter, bare)
-    peak = usage.peak_memory
-    extra = peak[meter]["anonymous"] - peak[bare]["anonymous"]
-    print(f"meter / bare CPU: {ratio:.2f} (target at most {CPU_RATIO_TARGET})")
-    print(f"meter - bare anonymous memory: {extra} KB (target at most "
-          f"{PRIVATE_MEMORY_MARGIN_KB} KB)")
+    print(f"Window benchmark: {len(rounds)} rounds of {args.seconds:.0f} s on Xvfb + openbox, "
+          f"all programs side by side, 10 kB/s on lo, {links} links in the meter's namespace, "
+          f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs")
+    for number, usage in enumerate(rounds, 1):
+        print(f"round {number}:")
+        print_usage(usage, {"threads": threads})
+        print_round(usage, links)
+    target = CPU_RATIO_TARGET_SMALL if links < 100 else CPU_RATIO_TARGET_LARGE
+    for name in (METER, BEFORE):
+        if name not in pids:
+            continue
+        ratios = [u.cpu_per_minute[name] / floor_cpu(u) for u in rounds]
+        extra = statistics.median(u.peak_memory[name]["anonymous"] -
+                                  u.peak_memory[BARE]["anonymous"] for u in rounds)
+        print(f"{name} / floor CPU, median of {len(rounds)}: {statistics.median(ratios):.2f} "
+              f"(rounds {min(ratios):.2f} to {max(ratios):.2f}; target at most {target})")
+        print(f"{name} - bare anonymous memory, median: {extra:.0f} KB, "
+              f"{extra / links:.2f} KB per link (target at most "
+              f"{ANONYMOUS_KB_PER_LINK_TARGET} KB per link)")
     return 0
 
 
