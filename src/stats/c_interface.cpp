@@ -1,15 +1,14 @@
-// Plain storage: no range check, no conversion, no side effect.
+// Plain storage: no range check, no conversion, no side effect. Texts are assigned into the
+// storage a record already has, so a record filled again allocates only for longer texts.
 #include "stats/c_interface.h"
-
-#include <utility>
 
 namespace tidewatch::stats {
 
 std::u16string CInterface::InterfaceDescription() const {
   return interfaceDescription_;
 }
-void CInterface::SetInterfaceDescription(std::u16string strNewValue) {
-  interfaceDescription_ = std::move(strNewValue);
+void CInterface::SetInterfaceDescription(std::u16string_view strNewValue) {
+  interfaceDescription_.assign(strNewValue);
 }
 
 int32_t CInterface::OutputQueueLength() const {
@@ -127,8 +126,8 @@ void CInterface::SetAdminStatus(int32_t NewValue) {
 std::u16string CInterface::AdapterAddress() const {
   return adapterAddress_;
 }
-void CInterface::SetAdapterAddress(std::u16string strNewValue) {
-  adapterAddress_ = std::move(strNewValue);
+void CInterface::SetAdapterAddress(std::u16string_view strNewValue) {
+  adapterAddress_.assign(strNewValue);
 }
 
 int32_t CInterface::Speed() const {
@@ -153,10 +152,17 @@ void CInterface::SetInterfaceIndex(int32_t lngNewValue) {
 }
 
 std::u16string CInterface::InterfaceName() const {
-  return interfaceName_;
+  std::u16string name;
+  name.reserve(interfaceName_.size() + interfaceNameTrailingNuls_);
+  name.append(interfaceName_);
+  name.append(interfaceNameTrailingNuls_, u'\0');
+  return name;
 }
-void CInterface::SetInterfaceName(std::u16string strNewValue) {
-  interfaceName_ = std::move(strNewValue);
+void CInterface::SetInterfaceName(std::u16string_view strNewValue) {
+  const size_t end = strNewValue.find_last_not_of(u'\0');
+  const size_t kept = end == std::u16string_view::npos ? 0 : end + 1;
+  interfaceName_.assign(strNewValue.substr(0, kept));
+  interfaceNameTrailingNuls_ = strNewValue.size() - kept;
 }
 
 }  // namespace tidewatch::stats

@@ -4,17 +4,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tidewatch::stats {
 
 // Counters and codes hold the signed reading of the platform's unsigned 32-bit values; texts are
 // 16-bit characters and may contain NULs; LastChange is an OLE Automation date (days since
-// 1899-12-30 00:00, the fraction being the time of day).
+// 1899-12-30 00:00, the fraction being the time of day). Setters copy the text they are given,
+// getters return a copy.
 class CInterface {
  public:
   // "Contains a description of the interface."
   std::u16string InterfaceDescription() const;
-  void SetInterfaceDescription(std::u16string strNewValue);
+  void SetInterfaceDescription(std::u16string_view strNewValue);
 
   // "Specifies the output queue length."
   int32_t OutputQueueLength() const;
@@ -87,7 +89,7 @@ class CInterface {
 
   // "Specifies the physical address of the adapter for this interface."
   std::u16string AdapterAddress() const;
-  void SetAdapterAddress(std::u16string strNewValue);
+  void SetAdapterAddress(std::u16string_view strNewValue);
 
   // "Specifies the speed of the interface in bits per second."
   int32_t Speed() const;
@@ -103,11 +105,14 @@ class CInterface {
 
   // "String that contains the name of the interface. "
   std::u16string InterfaceName() const;
-  void SetInterfaceName(std::u16string strNewValue);
+  void SetInterfaceName(std::u16string_view strNewValue);
 
  private:
   // The stored order is the accessor order reversed; both orders are part of the record's design.
+  // The name is kept without the run of NULs that ends it, which the getter puts back: a
+  // platform name is 256 units, nearly all of them padding.
   std::u16string interfaceName_;
+  size_t interfaceNameTrailingNuls_ = 0;
   int32_t interfaceIndex_ = 0;
   int32_t interfaceType_ = 0;
   int32_t speed_ = 0;

@@ -32,7 +32,9 @@ class CInterfaces {
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
+  // For the reader, which fills a collection it alone holds again.
   void Reserve(size_t count) { items_.reserve(count); }
+  void Clear() { items_.clear(); }
 
  private:
   // 0-based; throws std::out_of_range naming `operation`.

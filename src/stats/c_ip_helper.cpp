@@ -1,13 +1,14 @@
 #include "stats/c_ip_helper.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "stats/code_page.h"
 #include "stats/not_supported.h"
-#include "stats/skip_on_failure.h"
 
 namespace tidewatch::stats {
 
@@ -19,7 +20,15 @@ constexpr double kOleDateMax = 2958465.99999;
 constexpr size_t kMaxAddressBytes = 8;
 
 // Each step of a read stands alone: one that fails leaves its value as it was and the read goes
-// on with the next (SkipOnFailure).
+// on with the next. Only failures are caught: the end of the program, which the toolkit may
+// signal with an exception of another kind, passes through.
+template <typename Step>
+void Guarded(Step&& step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
+}
 
 int32_t Signed(uint32_t value) {
   return static_cast<int32_t>(value);
@@ -30,7 +39,24 @@ int32_t AddWrapping(int32_t total, uint32_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(total) + value);
 }
 
-std::u16string Description(const IfRow& row) {
+// A text step that fails leaves its property at the empty text; emptying a text never fails.
+template <typename MakeText>
+void SetText(CInterface& record, void (CInterface::*set)(std::u16string_view), MakeText&& text) {
+  try {
+    (record.*set)(text());
+  } catch (const std::exception&) {
+    (record.*set)({});
+  }
+}
+
+// Texts are made in scratch storage and copied into the record, which keeps its own storage
+// from one read to the next.
+using DescriptionBuffer = std::array<char16_t, 256>;
+using AddressBuffer = std::array<char16_t, 3 * kMaxAddressBytes>;
+
+// `decoded` holds the text when it had to go through the code page.
+std::u16string_view Description(const IfRow& row, DescriptionBuffer& buffer,
+                                std::u16string& decoded) {
   const int32_t length = Signed(row.dwDescrLen);
   if (length < 0) {
     return {};
@@ -41,34 +67,31 @@ std::u16string Description(const IfRow& row) {
   const auto asciiEnd = std::find_if(row.bDescr.begin(), row.bDescr.begin() + wanted,
                                      [](uint8_t byte) { return byte >= 0x80; });
   if (asciiEnd == row.bDescr.begin() + wanted) {
-    return std::u16string(row.bDescr.begin(), asciiEnd);
+    std::copy(row.bDescr.begin(), asciiEnd, buffer.begin());
+    return {buffer.data(), wanted};
   }
-  std::u16string text = DecodeSystemCodePage(row.bDescr);
-  if (text.size() > static_cast<size_t>(length)) {
-    text.resize(static_cast<size_t>(length));
-  }
-  return text;
+  decoded = DecodeSystemCodePage(row.bDescr);
+  return std::u16string_view(decoded).substr(0, static_cast<size_t>(length));
 }
 
-std::u16string AdapterAddress(const IfRow& row) {
+std::u16string_view AdapterAddress(const IfRow& row, AddressBuffer& buffer) {
   static constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
   const size_t length = std::min(static_cast<size_t>(row.dwPhysAddrLen), kMaxAddressBytes);
-  std::u16string text;
-  text.reserve(3 * length);
+  size_t size = 0;
   for (size_t j = 0; j < length; ++j) {
     const uint8_t byte = row.bPhysAddr[j];
     if (byte == 0) {
-      text.append(u"00");
+      buffer[size++] = u'0';
+      buffer[size++] = u'0';
     } else {
       if (byte >= 0x10) {
-        text.push_back(kHexDigits[byte >> 4]);
+        buffer[size++] = kHexDigits[byte >> 4];
       }
-      text.push_back(kHexDigits[byte & 0xF]);
+      buffer[size++] = kHexDigits[byte & 0xF];
     }
-    text.push_back(u'-');
+    buffer[size++] = u'-';
   }
-  text.pop_back();
-  return text;
+  return {buffer.data(), size - 1};  // without the last "-"
 }
 
 }  // namespace
@@ -85,10 +108,31 @@ void CIpHelper::SetInterfaces(std::shared_ptr<CInterfaces> vData) {
 }
 
 std::shared_ptr<CInterfaces> CIpHelper::Interfaces() {
-  current_ = nullptr;
-  current_ = std::make_shared<CInterfaces>();
+  TakeBackCurrent();
   FillInterfaces();
+  spare_.clear();  // what a smaller table left over
   return current_;
+}
+
+// A collection that only the reader holds, and those of its records that only the collection
+// holds, can be seen by no one: they are filled again, which spares making and freeing every
+// record on every read. Whatever a caller still holds stays as it is, and the read makes new
+// records in its place.
+void CIpHelper::TakeBackCurrent() {
+  if (!current_ || current_.use_count() != 1) {
+    current_ = nullptr;
+    current_ = std::make_shared<CInterfaces>();
+    return;
+  }
+  spare_.clear();
+  // Backwards, so that the rows take the records back in their order.
+  for (auto record = current_->end(); record != current_->begin();) {
+    --record;
+    if (record->use_count() == 1) {
+      Guarded([&] { spare_.push_back(*record); });
+    }
+  }
+  current_->Clear();
 }
 
 void CIpHelper::FillInterfaces() {
@@ -97,7 +141,7 @@ void CIpHelper::FillInterfaces() {
   clock_.reset();
 
   SnapshotResult result = SnapshotResult::kFailed;
-  SkipOnFailure([&] {
+  Guarded([&] {
     if (source_) {
       result = source_->Snapshot(*this);
     }
@@ -106,8 +150,7 @@ void CIpHelper::FillInterfaces() {
     return;
   }
   // Rows handed out before the snapshot failed make no table: the read gives none.
-  current_ = nullptr;
-  current_ = std::make_shared<CInterfaces>();
+  current_->Clear();
   bytesReceived_ = 0;
   bytesSent_ = 0;
   if (result == SnapshotResult::kNotSupported) {
@@ -117,12 +160,17 @@ void CIpHelper::FillInterfaces() {
 
 void CIpHelper::BeginRows(const std::optional<TableClock>& clock, size_t count) {
   clock_ = clock;
-  SkipOnFailure([&] { current_->Reserve(count); });
+  Guarded([&] { current_->Reserve(count); });
 }
 
 void CIpHelper::Row(const IfRow& row) {
   std::shared_ptr<CInterface> record;
-  SkipOnFailure([&] { record = std::make_shared<CInterface>(); });
+  if (!spare_.empty()) {
+    record = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    Guarded([&] { record = std::make_shared<CInterface>(); });
+  }
   if (record) {
     FillRecord(row, *record);
   }
@@ -130,15 +178,21 @@ void CIpHelper::Row(const IfRow& row) {
   bytesReceived_ = AddWrapping(bytesReceived_, row.dwInOctets);
   bytesSent_ = AddWrapping(bytesSent_, row.dwOutOctets);
   if (record) {
-    SkipOnFailure([&] { current_->Add(record); });
+    Guarded([&] { current_->Add(record); });
   }
 }
 
+// Every property is set, the texts too when their step gives nothing: a record filled again
+// keeps nothing of its previous row.
 void CIpHelper::FillRecord(const IfRow& row, CInterface& record) const {
-  SkipOnFailure([&] { record.SetInterfaceDescription(Description(row)); });
-  if (Signed(row.dwPhysAddrLen) > 0) {
-    SkipOnFailure([&] { record.SetAdapterAddress(AdapterAddress(row)); });
-  }
+  DescriptionBuffer description;
+  std::u16string decoded;
+  AddressBuffer address;
+  SetText(record, &CInterface::SetInterfaceDescription,
+          [&] { return Description(row, description, decoded); });
+  SetText(record, &CInterface::SetAdapterAddress, [&] {
+    return Signed(row.dwPhysAddrLen) > 0 ? AdapterAddress(row, address) : std::u16string_view();
+  });
   record.SetAdminStatus(Signed(row.dwAdminStatus));
   record.SetInterfaceIndex(Signed(row.dwIndex));
   record.SetDiscardedIncomingPackets(Signed(row.dwInDiscards));
@@ -158,8 +212,8 @@ void CIpHelper::FillRecord(const IfRow& row, CInterface& record) const {
   record.SetUnicastPacketsSent(Signed(row.dwOutUcastPkts));
   record.SetSpeed(Signed(row.dwSpeed));
   record.SetInterfaceType(Signed(row.dwType));
-  SkipOnFailure(
-      [&] { record.SetInterfaceName(std::u16string(row.wszName.data(), row.wszName.size())); });
+  SetText(record, &CInterface::SetInterfaceName,
+          [&] { return std::u16string_view(row.wszName.data(), row.wszName.size()); });
 }
 
 double CIpHelper::LastChange(const IfRow& row) const {
@@ -184,7 +238,7 @@ void CIpHelper::ShowNotSupportedOnce() {
     return;
   }
   notSupportedShowing_ = true;
-  SkipOnFailure([&] { notifier_->ShowNotSupported(); });
+  Guarded([&] { notifier_->ShowNotSupported(); });
   notSupportedShowing_ = false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "stats/c_interfaces.h"
 #include "stats/not_supported.h"
@@ -12,7 +13,8 @@
 namespace tidewatch::stats {
 
 // Builds the records row by row as the source hands the rows out, so no table of rows is kept
-// between reads.
+// between reads. The records and the collection of the previous read that no caller holds any
+// more are filled again rather than made anew.
 class CIpHelper final : private IfRowVisitor {
  public:
   // Reads through the platform's own source; a not-supported table is reported to `notifier`
@@ -28,6 +30,7 @@ class CIpHelper final : private IfRowVisitor {
   int32_t BytesSent() const { return bytesSent_; }
 
  private:
+  void TakeBackCurrent();
   void FillInterfaces();
   void BeginRows(const std::optional<TableClock>& clock, size_t count) override;
   void Row(const IfRow& row) override;
@@ -36,6 +39,7 @@ class CIpHelper final : private IfRowVisitor {
   void ShowNotSupportedOnce();
 
   std::shared_ptr<CInterfaces> current_;
+  std::vector<std::shared_ptr<CInterface>> spare_;  // unshared records of the previous read
   int32_t bytesReceived_ = 0;
   int32_t bytesSent_ = 0;
   std::unique_ptr<IfTableSource> source_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tidewatch::stats {
@@ -45,7 +46,7 @@ const std::vector<IntegerProperty> kIntegerProperties = {
 struct TextProperty {
   const char* name;
   std::u16string (CInterface::*get)() const;
-  void (CInterface::*set)(std::u16string);
+  void (CInterface::*set)(std::u16string_view);
 };
 
 #define TIDEWATCH_TEXT_PROPERTY(name)                \
@@ -121,6 +122,30 @@ TEST(CInterfaceTest, TextsKeepEmbeddedAndTrailingNuls) {
     const std::u16string back = (record.*property.get)();
     EXPECT_EQ(back.size(), 10u) << property.name;
     EXPECT_EQ(back, withNuls) << property.name;
+  }
+}
+
+// One record given text after text, as a record that the reader fills again is: each reads back
+// exactly, whatever the one before it held (NULs inside, at the end, nothing else, or none).
+TEST(CInterfaceTest, EachTextReplacesTheWholeOfThePreviousOne) {
+  const std::vector<std::u16string> texts = {
+      std::u16string(u"eth0") + std::u16string(252, u'\0'),
+      std::u16string(u"a\0b\0", 4),
+      std::u16string(u"wlan-with-a-long-name"),
+      std::u16string(3, u'\0'),
+      std::u16string(u"\0x", 2),
+      std::u16string(),
+      std::u16string(u"lo") + std::u16string(254, u'\0'),
+      std::u16string(1, u'\0'),
+  };
+  for (const auto& property : kTextProperties) {
+    CInterface record;
+    for (const std::u16string& text : texts) {
+      (record.*property.set)(text);
+      const std::u16string back = (record.*property.get)();
+      EXPECT_EQ(back.size(), text.size()) << property.name;
+      EXPECT_EQ(back, text) << property.name;
+    }
   }
 }
 
