@@ -68,7 +68,7 @@ LinkFacts LinkDetails::Lookup(const LinkAttributes& link) {
     entry = Entry{};
     entry.name = link.name;
     entry.nameLength = link.nameLength;
-    entry.wireless = link.arpType == ARPHRD_ETHER && IsWireless(link);
+    entry.wireless = link.arpType == ARPHRD_ETHER && !link.neverWireless && IsWireless(link);
   }
   entry.generation = generation_;
 

@@ -1,6 +1,7 @@
 // Facts about links that the link dump does not carry: whether an Ethernet-typed link is
 // wireless (sysfs) and its speed (ethtool). Both cost system calls per link, so both are
-// remembered between snapshots:
+// remembered between snapshots, and sysfs is not asked about a link whose kind the dump names
+// as one that is never wireless (veth, ifb, bridge, ...: the many links of a container host):
 // - wireless-ness per ifindex and name, for as long as a link with that index and name
 //   exists (a link never turns wireless; a new link or a renamed one is looked at afresh);
 // - the speed per link, until its carrier state, its up/down state, its operational state or

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tidewatch::stats::netlink {
@@ -68,6 +69,20 @@ bool ReadOperState(std::span<const uint8_t> payload, LinkAttributes& link) {
   return true;
 }
 
+// Of the kinds of link that software makes, only virt_wifi emulates a wireless station; the
+// others (veth, ifb, bridge, vlan, tun, ...) never are one. A device's own link has no kind.
+bool ReadLinkInfo(std::span<const uint8_t> payload, LinkAttributes& link) {
+  return ForEachAttribute(payload, [&link](uint16_t type, std::span<const uint8_t> nested) {
+    if (type == IFLA_INFO_KIND) {
+      const auto kind = StringBytes(nested);
+      constexpr std::string_view kWirelessKind = "virt_wifi";
+      link.neverWireless = !kind.empty() && !std::equal(kind.begin(), kind.end(),
+                                                        kWirelessKind.begin(), kWirelessKind.end());
+    }
+    return true;
+  });
+}
+
 // One reader per attribute the source uses; the others are skipped.
 bool ReadAttribute(uint16_t type, std::span<const uint8_t> payload, LinkAttributes& link) {
   switch (type) {
@@ -83,6 +98,8 @@ bool ReadAttribute(uint16_t type, std::span<const uint8_t> payload, LinkAttribut
       return ReadCarrierChanges(payload, link);
     case IFLA_OPERSTATE:
       return ReadOperState(payload, link);
+    case IFLA_LINKINFO:
+      return ReadLinkInfo(payload, link);
     default:
       return true;
   }

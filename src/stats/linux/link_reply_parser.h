@@ -34,6 +34,9 @@ struct LinkAttributes {
   uint8_t nameLength = 0;
   std::array<uint8_t, kMaxName> name{};
   std::string alias;  // empty: no alias set; at most kMaxAlias bytes
+  // Whether software made the link as a kind the kernel names (IFLA_INFO_KIND: "veth", "ifb",
+  // "bridge", ...) that is never an 802.11 station; false for a device's link, which may be.
+  bool neverWireless = false;
   // Whether the message carried the attributes that every full description of a link has;
   // some notifications (wireless events) carry only a name.
   bool hasMtu = false;

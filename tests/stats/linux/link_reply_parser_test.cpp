@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "link_reply_builder.h"
 
@@ -90,6 +92,32 @@ TEST(LinkReplyParser, AMessageWithTheNameOnlyIsALinkButNotAFullOne) {
   ASSERT_EQ(Parse(b, links), DatagramResult::kDone);
   EXPECT_FALSE(links[0].hasMtu);
   EXPECT_FALSE(links[0].hasOperState);
+}
+
+TEST(LinkReplyParser, TheKindOfASoftwareLinkTellsWhetherItCanBeWireless) {
+  struct Case {
+    std::optional<std::string> kind;
+    bool neverWireless;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, false},  // a device's link: sysfs must tell
+      {"veth", true},        {"ifb", true},
+      {"bridge", true},      {"virt_wifi", false},  // software's wireless station
+      {"virt_wifi2", true},  {"", false},
+  };
+  for (const Case& c : cases) {
+    LinkAttributes link;
+    ASSERT_TRUE(ParseLinkMessage(LinkBody(TestLink{.name = "x0", .kind = c.kind}), link));
+    EXPECT_EQ(link.neverWireless, c.neverWireless) << c.kind.value_or("(no kind)");
+  }
+  // A kind cut short inside its nest is a malformed message, like any other attribute.
+  Bytes body = LinkBody(TestLink{.name = "x0"});
+  Bytes info;
+  AppendAttribute(info, IFLA_INFO_KIND, StringZ("veth"));
+  info[0] = 40;  // the nested attribute claims more than its nest holds
+  AppendAttribute(body, IFLA_LINKINFO, info);
+  LinkAttributes link;
+  EXPECT_FALSE(ParseLinkMessage(body, link));
 }
 
 TEST(LinkReplyParser, DumpSpreadOverDatagramsEndsAtDone) {
