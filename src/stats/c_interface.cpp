@@ -2,6 +2,8 @@
 // storage a record already has, so a record filled again allocates only for longer texts.
 #include "stats/c_interface.h"
 
+#include <cstring>
+
 namespace tidewatch::stats {
 
 std::u16string CInterface::InterfaceDescription() const {
@@ -159,8 +161,18 @@ std::u16string CInterface::InterfaceName() const {
   return name;
 }
 void CInterface::SetInterfaceName(std::u16string_view strNewValue) {
-  const size_t end = strNewValue.find_last_not_of(u'\0');
-  const size_t kept = end == std::u16string_view::npos ? 0 : end + 1;
+  // Most of a platform name is its padding: the NULs are skipped four units at a time.
+  size_t kept = strNewValue.size();
+  constexpr size_t kStep = sizeof(uint64_t) / sizeof(char16_t);
+  for (uint64_t units = 0; kept >= kStep; kept -= kStep) {
+    std::memcpy(&units, strNewValue.data() + kept - kStep, sizeof units);
+    if (units != 0) {
+      break;
+    }
+  }
+  while (kept > 0 && strNewValue[kept - 1] == u'\0') {
+    --kept;
+  }
   interfaceName_.assign(strNewValue.substr(0, kept));
   interfaceNameTrailingNuls_ = strNewValue.size() - kept;
 }

@@ -63,12 +63,16 @@ void LinkDetails::EndSnapshot() {
 }
 
 LinkFacts LinkDetails::Lookup(const LinkAttributes& link) {
+  const bool mayBeWireless = link.arpType == ARPHRD_ETHER && !link.neverWireless;
+  if (!mayBeWireless && !CanHaveSpeed(link)) {
+    return {};  // nothing to ask, so nothing to remember; an entry it had goes at the end
+  }
   Entry& entry = entries_[link.index];
   if (entry.generation == 0 || !SameName(entry.name, entry.nameLength, link)) {
     entry = Entry{};
     entry.name = link.name;
     entry.nameLength = link.nameLength;
-    entry.wireless = link.arpType == ARPHRD_ETHER && !link.neverWireless && IsWireless(link);
+    entry.wireless = mayBeWireless && IsWireless(link);
   }
   entry.generation = generation_;
 
