@@ -15,7 +15,8 @@
 //
 // With --paced SECONDS it measures instead what the meter's pace costs: each of the stats dump,
 // the source and CIpHelper alone, once every 500 ms for SECONDS, as CPU seconds per minute
-// (user and system, from getrusage), caches as cold as the meter finds them.
+// (user and system, from getrusage), each warmed by one read before, as the meter is after its
+// start; the stats dump is the floor, and the others are given as multiples of it.
 #include <libmnl/libmnl.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
@@ -142,6 +143,10 @@ int RunPaced(double seconds) {
   RowSink rowSink;
   CIpHelper helper;
   volatile size_t sink = 0;
+  // One untimed read each, so that none pays its cold start (sockets, the link cache, the
+  // link facts) inside the measurement and the others not.
+  sink = sink + stats.Run();
+  sink = sink + (source.Snapshot(rowSink) == tidewatch::stats::SnapshotResult::kRows);
   const size_t rows = static_cast<size_t>(helper.Interfaces()->Count());
   const double statsCpu = PacedCpuPerMinute([&] { sink = sink + stats.Run(); }, seconds);
   const double sourceCpu = PacedCpuPerMinute(
@@ -214,8 +219,11 @@ int main(int argc, char** argv) {
       rows, bareUs, bareUs / static_cast<double>(std::max<size_t>(rows, 1)), mnlUs, mnlUs / bareUs,
       noStatsUs, noStatsUs / bareUs, statsUs, statsUs / bareUs, sourceUs, sourceUs / bareUs,
       helperUs, helperUs / bareUs, helperUs / statsUs, cold, runs, kBatches);
-  std::printf("speed queries by the source: %llu, link dumps: %llu, over %d snapshots\n",
-              static_cast<unsigned long long>(source.details().speed_queries()),
-              static_cast<unsigned long long>(source.link_dumps()), kBatches * runs + runs / 4 + 1);
+  std::printf(
+      "speed queries by the source: %llu, sysfs wireless lookups: %llu, link dumps: %llu, over %d "
+      "snapshots\n",
+      static_cast<unsigned long long>(source.details().speed_queries()),
+      static_cast<unsigned long long>(source.details().wireless_lookups()),
+      static_cast<unsigned long long>(source.link_dumps()), kBatches * runs + runs / 4 + 1);
   return sink == 0 ? 1 : 0;
 }

@@ -161,16 +161,23 @@ std::u16string CInterface::InterfaceName() const {
   return name;
 }
 void CInterface::SetInterfaceName(std::u16string_view strNewValue) {
-  // Most of a platform name is its padding: the NULs are skipped four units at a time.
+  // Most of a platform name is its padding: the NULs are skipped 32 units, then 4, at a time.
+  const char16_t* units = strNewValue.data();
   size_t kept = strNewValue.size();
-  constexpr size_t kStep = sizeof(uint64_t) / sizeof(char16_t);
-  for (uint64_t units = 0; kept >= kStep; kept -= kStep) {
-    std::memcpy(&units, strNewValue.data() + kept - kStep, sizeof units);
-    if (units != 0) {
+  for (uint64_t block[8]; kept >= 32; kept -= 32) {
+    std::memcpy(block, units + kept - 32, sizeof block);
+    if ((block[0] | block[1] | block[2] | block[3] | block[4] | block[5] | block[6] | block[7]) !=
+        0) {
       break;
     }
   }
-  while (kept > 0 && strNewValue[kept - 1] == u'\0') {
+  for (uint64_t word; kept >= 4; kept -= 4) {
+    std::memcpy(&word, units + kept - 4, sizeof word);
+    if (word != 0) {
+      break;
+    }
+  }
+  while (kept > 0 && units[kept - 1] == u'\0') {
     --kept;
   }
   interfaceName_.assign(strNewValue.substr(0, kept));

@@ -32,14 +32,14 @@ class CInterfaces {
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
-  // For the reader, which fills a collection it alone holds again.
   void Reserve(size_t count) { items_.reserve(count); }
-  void Clear() { items_.clear(); }
 
  private:
   // 0-based; throws std::out_of_range naming `operation`.
   size_t PositionOf(const IndexKey& vntIndexKey, const char* operation) const;
 
+  // The reader fills again, in place, a collection that it alone holds.
+  friend class CIpHelper;
   std::vector<std::shared_ptr<CInterface>> items_;
 };
 

@@ -110,29 +110,19 @@ void CIpHelper::SetInterfaces(std::shared_ptr<CInterfaces> vData) {
 std::shared_ptr<CInterfaces> CIpHelper::Interfaces() {
   TakeBackCurrent();
   FillInterfaces();
-  spare_.clear();  // what a smaller table left over
   return current_;
 }
 
-// A collection that only the reader holds, and those of its records that only the collection
-// holds, can be seen by no one: they are filled again, which spares making and freeing every
-// record on every read. Whatever a caller still holds stays as it is, and the read makes new
-// records in its place.
+// A collection that only the reader holds can be seen by no one, nor can those of its records
+// that only the collection holds: they are filled again in place, which spares making and
+// freeing every record on every read. Whatever a caller still holds stays as it is; the read
+// puts a new record in its place.
 void CIpHelper::TakeBackCurrent() {
+  filled_ = 0;
   if (!current_ || current_.use_count() != 1) {
     current_ = nullptr;
     current_ = std::make_shared<CInterfaces>();
-    return;
   }
-  spare_.clear();
-  // Backwards, so that the rows take the records back in their order.
-  for (auto record = current_->end(); record != current_->begin();) {
-    --record;
-    if (record->use_count() == 1) {
-      Guarded([&] { spare_.push_back(*record); });
-    }
-  }
-  current_->Clear();
 }
 
 void CIpHelper::FillInterfaces() {
@@ -146,11 +136,13 @@ void CIpHelper::FillInterfaces() {
       result = source_->Snapshot(*this);
     }
   });
+  std::vector<std::shared_ptr<CInterface>>& records = current_->items_;
   if (result == SnapshotResult::kRows) {
+    records.resize(std::min(filled_, records.size()));  // what a larger table left over goes
     return;
   }
   // Rows handed out before the snapshot failed make no table: the read gives none.
-  current_->Clear();
+  records.clear();
   bytesReceived_ = 0;
   bytesSent_ = 0;
   if (result == SnapshotResult::kNotSupported) {
@@ -164,21 +156,30 @@ void CIpHelper::BeginRows(const std::optional<TableClock>& clock, size_t count) 
 }
 
 void CIpHelper::Row(const IfRow& row) {
-  std::shared_ptr<CInterface> record;
-  if (!spare_.empty()) {
-    record = std::move(spare_.back());
-    spare_.pop_back();
-  } else {
-    Guarded([&] { record = std::make_shared<CInterface>(); });
-  }
-  if (record) {
-    FillRecord(row, *record);
-  }
   // A row counts in the totals even when no record could be made for it.
   bytesReceived_ = AddWrapping(bytesReceived_, row.dwInOctets);
   bytesSent_ = AddWrapping(bytesSent_, row.dwOutOctets);
-  if (record) {
-    Guarded([&] { current_->Add(record); });
+  std::vector<std::shared_ptr<CInterface>>& records = current_->items_;
+  if (filled_ < records.size() && records[filled_].use_count() == 1) {
+    FillRecord(row, *records[filled_++]);
+    return;
+  }
+  std::shared_ptr<CInterface> record;
+  Guarded([&] { record = std::make_shared<CInterface>(); });
+  if (!record) {
+    if (filled_ < records.size()) {
+      records.erase(records.begin() + static_cast<std::ptrdiff_t>(filled_));
+    }
+    return;
+  }
+  FillRecord(row, *record);
+  if (filled_ < records.size()) {
+    records[filled_++] = std::move(record);  // the caller keeps the one it holds
+  } else {
+    Guarded([&] {
+      current_->Add(record);
+      ++filled_;
+    });
   }
 }
 

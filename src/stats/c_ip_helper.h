@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "stats/c_interfaces.h"
 #include "stats/not_supported.h"
@@ -39,7 +38,7 @@ class CIpHelper final : private IfRowVisitor {
   void ShowNotSupportedOnce();
 
   std::shared_ptr<CInterfaces> current_;
-  std::vector<std::shared_ptr<CInterface>> spare_;  // unshared records of the previous read
+  size_t filled_ = 0;  // records of the current collection filled by this read
   int32_t bytesReceived_ = 0;
   int32_t bytesSent_ = 0;
   std::unique_ptr<IfTableSource> source_;
