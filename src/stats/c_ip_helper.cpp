@@ -9,6 +9,7 @@
 
 #include "stats/code_page.h"
 #include "stats/not_supported.h"
+#include "stats/skip_on_failure.h"
 
 namespace tidewatch::stats {
 
@@ -20,15 +21,7 @@ constexpr double kOleDateMax = 2958465.99999;
 constexpr size_t kMaxAddressBytes = 8;
 
 // Each step of a read stands alone: one that fails leaves its value as it was and the read goes
-// on with the next. Only failures are caught: the end of the program, which the toolkit may
-// signal with an exception of another kind, passes through.
-template <typename Step>
-void Guarded(Step&& step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
-}
+// on with the next (SkipOnFailure).
 
 int32_t Signed(uint32_t value) {
   return static_cast<int32_t>(value);
@@ -42,9 +35,12 @@ int32_t AddWrapping(int32_t total, uint32_t value) {
 // A text step that fails leaves its property at the empty text; emptying a text never fails.
 template <typename MakeText>
 void SetText(CInterface& record, void (CInterface::*set)(std::u16string_view), MakeText&& text) {
-  try {
+  bool stored = false;
+  SkipOnFailure([&] {
     (record.*set)(text());
-  } catch (const std::exception&) {
+    stored = true;
+  });
+  if (!stored) {
     (record.*set)({});
   }
 }
@@ -131,7 +127,7 @@ void CIpHelper::FillInterfaces() {
   clock_.reset();
 
   SnapshotResult result = SnapshotResult::kFailed;
-  Guarded([&] {
+  SkipOnFailure([&] {
     if (source_) {
       result = source_->Snapshot(*this);
     }
@@ -152,7 +148,7 @@ void CIpHelper::FillInterfaces() {
 
 void CIpHelper::BeginRows(const std::optional<TableClock>& clock, size_t count) {
   clock_ = clock;
-  Guarded([&] { current_->Reserve(count); });
+  SkipOnFailure([&] { current_->Reserve(count); });
 }
 
 void CIpHelper::Row(const IfRow& row) {
@@ -165,7 +161,7 @@ void CIpHelper::Row(const IfRow& row) {
     return;
   }
   std::shared_ptr<CInterface> record;
-  Guarded([&] { record = std::make_shared<CInterface>(); });
+  SkipOnFailure([&] { record = std::make_shared<CInterface>(); });
   if (!record) {
     if (filled_ < records.size()) {
       records.erase(records.begin() + static_cast<std::ptrdiff_t>(filled_));
@@ -176,7 +172,7 @@ void CIpHelper::Row(const IfRow& row) {
   if (filled_ < records.size()) {
     records[filled_++] = std::move(record);  // the caller keeps the one it holds
   } else {
-    Guarded([&] {
+    SkipOnFailure([&] {
       current_->Add(record);
       ++filled_;
     });
@@ -239,7 +235,7 @@ void CIpHelper::ShowNotSupportedOnce() {
     return;
   }
   notSupportedShowing_ = true;
-  Guarded([&] { notifier_->ShowNotSupported(); });
+  SkipOnFailure([&] { notifier_->ShowNotSupported(); });
   notSupportedShowing_ = false;
 }
 

@@ -67,6 +67,15 @@ inline void AppendDone(Bytes& out, uint32_t sequence, uint32_t portId, int statu
   AppendMessage(out, NLMSG_DONE, NLM_F_MULTI, sequence, portId, BytesOf(status));
 }
 
+// The kernel's answer to a request it refuses: NLMSG_ERROR with the negated errno.
+inline Bytes ErrorReply(int error, uint32_t sequence, uint32_t portId) {
+  nlmsgerr reply{};
+  reply.error = -error;
+  Bytes out;
+  AppendMessage(out, NLMSG_ERROR, 0, sequence, portId, BytesOf(reply));
+  return out;
+}
+
 // A link as a test describes it; every field becomes one attribute.
 struct TestLink {
   int32_t index = 1;
@@ -85,7 +94,27 @@ struct TestLink {
   rtnl_link_stats64 stats64{};        // for the statistics dump
 };
 
-inline Bytes LinkBody(const TestLink& link) {
+// The counter attributes a link message carries: none (a dump that skips them), both sets, as
+// a full link dump has them, or the 32-bit set alone, as kernels before 2.6.35 sent it.
+enum class LinkCounterSets { kNone, kBoth, k32Only };
+
+// rtnl_link_stats: the low halves of the 64-bit counters, in the same order.
+inline Bytes Stats32Of(const rtnl_link_stats64& wide) {
+  rtnl_link_stats narrow{};
+  narrow.rx_packets = static_cast<uint32_t>(wide.rx_packets);
+  narrow.tx_packets = static_cast<uint32_t>(wide.tx_packets);
+  narrow.rx_bytes = static_cast<uint32_t>(wide.rx_bytes);
+  narrow.tx_bytes = static_cast<uint32_t>(wide.tx_bytes);
+  narrow.rx_errors = static_cast<uint32_t>(wide.rx_errors);
+  narrow.tx_errors = static_cast<uint32_t>(wide.tx_errors);
+  narrow.rx_dropped = static_cast<uint32_t>(wide.rx_dropped);
+  narrow.tx_dropped = static_cast<uint32_t>(wide.tx_dropped);
+  narrow.multicast = static_cast<uint32_t>(wide.multicast);
+  narrow.rx_nohandler = static_cast<uint32_t>(wide.rx_nohandler);
+  return BytesOf(narrow);
+}
+
+inline Bytes LinkBody(const TestLink& link, LinkCounterSets counters = LinkCounterSets::kNone) {
   ifinfomsg info{};
   info.ifi_family = link.family;
   info.ifi_type = link.arpType;
@@ -114,12 +143,19 @@ inline Bytes LinkBody(const TestLink& link) {
     AppendAttribute(linkInfo, IFLA_INFO_DATA, Bytes(8, 0));
     AppendAttribute(body, IFLA_LINKINFO, linkInfo);
   }
+  if (counters == LinkCounterSets::kBoth) {
+    AppendAttribute(body, IFLA_STATS64, BytesOf(link.stats64));
+  }
+  if (counters != LinkCounterSets::kNone) {
+    AppendAttribute(body, IFLA_STATS, Stats32Of(link.stats64));
+  }
   return body;
 }
 
 inline void AppendLink(Bytes& out, const TestLink& link, uint32_t sequence, uint32_t portId,
-                       uint16_t flags = NLM_F_MULTI) {
-  AppendMessage(out, RTM_NEWLINK, flags, sequence, portId, LinkBody(link));
+                       uint16_t flags = NLM_F_MULTI,
+                       LinkCounterSets counters = LinkCounterSets::kNone) {
+  AppendMessage(out, RTM_NEWLINK, flags, sequence, portId, LinkBody(link, counters));
 }
 
 // One datagram with every link and the end of the dump.
