@@ -1,8 +1,10 @@
 #include "stats/linux/netlink_table_source.h"
 
+#include <linux/if.h>
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "stats/linux/link_row.h"
@@ -79,7 +81,8 @@ SnapshotResult NetlinkTableSource::Read() {
     return opened == OpenResult::kNotSupported ? SnapshotResult::kNotSupported
                                                : SnapshotResult::kFailed;
   }
-  if (++readsSinceLinkDump_ > kReadsBetweenLinkDumps) {
+  ++readsSinceLinkDump_;
+  if (RefillDue()) {
     notifications_.Close();  // the next attempt fills the cache afresh
   }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -254,13 +257,21 @@ void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor) {
   // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
   visitor.BeginRows(std::nullopt, counters_.size());
   details_.BeginSnapshot(LinkDetails::Clock::now());
+  linksDown_ = 0;
   for (const LinkCounters& counters : counters_) {
     // Matches() has made sure every row's link is cached.
     const LinkAttributes& link = *cache_.Find(counters.index);
+    linksDown_ += (link.flags & IFF_UP) == 0 ? 1 : 0;
     FillRow(link, counters, details_.Lookup(link), row_);
     visitor.Row(row_);
   }
   details_.EndSnapshot();
+}
+
+bool NetlinkTableSource::RefillDue() const {
+  const size_t periods = std::max<size_t>(1, cache_.size() / kLinksPerRefillPeriod);
+  return linksDown_ > 0 &&
+         static_cast<size_t>(readsSinceLinkDump_) > periods * kReadsBetweenLinkDumps;
 }
 
 void NetlinkTableSource::Reset() {

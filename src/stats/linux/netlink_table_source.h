@@ -8,8 +8,11 @@
 // cannot use) is filled afresh.
 //
 // One change comes with no notification: the kernel announces a new alias only for a link
-// that is up. So the cache is also filled afresh every kReadsBetweenLinkDumps reads (about
-// 30 s at the meter's two reads a second): the alias of a link that is down may be that old.
+// that is up. So while a link is down the cache is also filled afresh every
+// kReadsBetweenLinkDumps reads (about 30 s at the meter's two reads a second), and that many
+// for each kLinksPerRefillPeriod links of a larger table, whose link dump costs in proportion:
+// the alias of a link that is down may be that old. While every link is up, nothing calls
+// for it.
 //
 // A kernel older than 4.7 has no RTM_GETSTATS and refuses it (EOPNOTSUPP). The first refusal
 // switches the source, for good, to one full link dump per read, whose link messages carry
@@ -36,6 +39,7 @@ class NetlinkTableSource final : public IfTableSource {
   // Reads of one snapshot before it gives up on a table that keeps changing under it.
   static constexpr int kAttempts = 4;
   static constexpr int kReadsBetweenLinkDumps = 60;
+  static constexpr size_t kLinksPerRefillPeriod = 1000;
 
   explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls());
 
@@ -71,6 +75,7 @@ class NetlinkTableSource final : public IfTableSource {
   Applied ApplyNotification(uint16_t type, std::span<const uint8_t> body);
   void HandOutRows(IfRowVisitor& visitor);
   void Reset();
+  bool RefillDue() const;
 
   NetlinkSocket requests_;
   NetlinkSocket notifications_;
@@ -84,6 +89,7 @@ class NetlinkTableSource final : public IfTableSource {
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;
   int readsSinceLinkDump_ = 0;
+  size_t linksDown_ = 0;            // in the latest table handed out
   bool kernelHasStatsDump_ = true;  // until it refuses RTM_GETSTATS
 };
 

@@ -332,6 +332,55 @@ TEST(NetlinkTableSource, AnAliasSetWhileTheLinkIsDownShowsAtTheNextRegularLinkDu
   EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), NetlinkTableSource::kReadsBetweenLinkDumps + 1);
 }
 
+// Only a link that is down takes an alias silently: while every link is up the cache is not
+// filled afresh; once one is down, it is every kReadsBetweenLinkDumps reads, and that many for
+// each kLinksPerRefillPeriod links of a larger table.
+TEST(NetlinkTableSource, TheCacheIsFilledAfreshRegularlyOnlyWhileALinkIsDown) {
+  struct Case {
+    size_t extraLinks;
+    int period;
+  };
+  const int reads = NetlinkTableSource::kReadsBetweenLinkDumps;
+  const Case cases[] = {{0, reads}, {2 * NetlinkTableSource::kLinksPerRefillPeriod, 2 * reads}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extraLinks);
+    ScriptedKernel kernel;
+    kernel.links = Table();
+    kernel.linksPerDatagram = 100;
+    for (size_t i = 0; i < c.extraLinks; ++i) {
+      // Up without a carrier: up as far as the kernel's announcements go.
+      kernel.links.push_back(TestLink{.index = static_cast<int32_t>(10 + i),
+                                      .flags = IFF_UP | IFF_BROADCAST,
+                                      .name = "up" + std::to_string(i),
+                                      .address = {}});
+    }
+    NetlinkTableSource source(kernel);
+    IfTable table;
+    for (int read = 1; read <= 3 * c.period; ++read) {
+      ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    }
+    EXPECT_EQ(source.link_dumps(), 1u) << "every link is up";
+
+    kernel.links[1].flags = IFF_BROADCAST;  // down, as a notification says
+    kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, kernel.links[1]));
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    EXPECT_EQ(source.link_dumps(), 1u);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    const uint64_t dumpsBefore = source.link_dumps();  // one more: the refill was long due
+    EXPECT_EQ(dumpsBefore, 2u);
+    kernel.links[1].alias = "set while down";
+    for (int read = 2; read <= c.period; ++read) {
+      ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    }
+    EXPECT_EQ(source.link_dumps(), dumpsBefore);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    EXPECT_EQ(source.link_dumps(), dumpsBefore + 1);
+    EXPECT_EQ(std::string(table.rows[1].bDescr.begin(),
+                          table.rows[1].bDescr.begin() + table.rows[1].dwDescrLen),
+              "set while down");
+  }
+}
+
 // What makes the source fill its cache afresh, and that the table is right afterwards.
 struct Doubt {
   const char* what;
