@@ -1,6 +1,7 @@
 // The kernel's share of the window benchmark's floor: the counters dump the meter asks for
 // (RTM_GETSTATS, 64-bit link counters only), twice a second, and nothing else. Any meter that
 // shows the exact totals of every link pays at least this beside a bare window.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -11,7 +12,9 @@ int main() {
   auto next = std::chrono::steady_clock::now();
   for (;;) {
     dump.Run();
-    next += std::chrono::milliseconds(500);
+    // Stopped and continued again (the benchmark's turns), it goes on at its pace rather than
+    // catching up on the dumps it missed, as the meter's timer does.
+    next = std::max(next + std::chrono::milliseconds(500), std::chrono::steady_clock::now());
     std::this_thread::sleep_until(next);
   }
 }

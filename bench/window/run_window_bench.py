@@ -1,7 +1,13 @@
-"""CPU time and private memory of the running meter beside its floor, all side by side for the
-same stretch of time: a bare Qt window with the same two timers on one private Xvfb + openbox
-desktop, and the kernel's counters dump alone at the meter's pace (what any exact meter of
-every link pays the kernel). The floor is the two together.
+"""CPU time and private memory of the running meter beside its floor, in the same minute: a bare
+Qt window with the same two timers on one private Xvfb + openbox desktop, and the kernel's
+counters dump alone at the meter's pace (what any exact meter of every link pays the kernel).
+The floor is the two together.
+
+The counters dump takes the kernel's rtnl lock, and two dumps that meet wait for each other
+spinning, which nearly doubles what each costs (three dump programs side by side: 0.31 s/min
+for the one a quarter second apart, 0.55 for the two started together). So the programs that
+dump (the meter, the dump alone, a compared meter) take turns of --seconds each within a
+round, the others stopped meanwhile (SIGSTOP); the bare window runs throughout.
 
 The run happens in a network namespace of its own, so the meter reads a table that the run
 controls: lo, with a small steady stream of traffic on it, and with --links N that many ifb
@@ -14,6 +20,7 @@ links more. Needs root. Prints figures only; it judges nothing. Usage:
 
 import argparse
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -102,6 +109,28 @@ def measure_usage(pids: dict[str, int], seconds: float) -> Usage:
     return Usage(elapsed, per_minute, peak)
 
 
+def measure_in_turns(pids: dict[str, int], takers: list[str], always: list[str],
+                     seconds: float) -> Usage:
+    """One turn of `seconds` for each of `takers` while the others of them are stopped; the
+    programs in `always` run throughout and are measured over all turns."""
+    turns = []
+    try:
+        for taker in takers:
+            for other in takers:
+                os.kill(pids[other], signal.SIGCONT if other == taker else signal.SIGSTOP)
+            turns.append(measure_usage({name: pids[name] for name in [taker, *always]}, seconds))
+    finally:
+        for name in takers:
+            os.kill(pids[name], signal.SIGCONT)
+    cpu = {taker: turn.cpu_per_minute[taker] for taker, turn in zip(takers, turns)}
+    peak = {taker: turn.peak_memory[taker] for taker, turn in zip(takers, turns)}
+    for name in always:
+        cpu[name] = statistics.mean(turn.cpu_per_minute[name] for turn in turns)
+        peak[name] = {key: max(turn.peak_memory[name][key] for turn in turns)
+                      for key in turns[0].peak_memory[name]}
+    return Usage(sum(turn.seconds for turn in turns), cpu, peak)
+
+
 def print_usage(usage: Usage, more_columns: Optional[dict[str, dict[str, int]]] = None) -> None:
     """A row a program; more_columns maps a column's title to its value by program."""
     more_columns = more_columns or {}
@@ -140,7 +169,8 @@ def main() -> int:
     parser.add_argument("--bare", required=True)
     parser.add_argument("--dump", required=True, help="the counters dump alone")
     parser.add_argument("--compare", help="another build of the meter, run beside it")
-    parser.add_argument("--seconds", type=float, default=60.0, help="of each round")
+    parser.add_argument("--seconds", type=float, default=30.0,
+                        help="of each turn within a round")
     parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--links", type=int, default=0, help="ifb links beside lo")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
@@ -181,17 +211,18 @@ def run_inside(args) -> int:
         programs[DUMP] = session.spawn([args.dump])
         time.sleep(SETTLE_S)
         pids = {name: p.pid for name, p in programs.items()}
+        takers = [name for name in (METER, BEFORE, DUMP) if name in pids]
         for _ in range(args.rounds):
-            rounds.append(measure_usage(pids, args.seconds))
+            rounds.append(measure_in_turns(pids, takers, [BARE], args.seconds))
         threads = {name: thread_count(pid) for name, pid in pids.items()}
     finally:
         session.close()
         stop_traffic.set()
         traffic.join()
 
-    print(f"Window benchmark: {len(rounds)} rounds of {args.seconds:.0f} s on Xvfb + openbox, "
-          f"all programs side by side, 10 kB/s on lo, {links} links in the meter's namespace, "
-          f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs")
+    print(f"Window benchmark: {len(rounds)} rounds of {len(takers)} turns of {args.seconds:.0f} s "
+          f"on Xvfb + openbox, the bare window throughout, 10 kB/s on lo, {links} links in the "
+          f"meter's namespace, load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs")
     for number, usage in enumerate(rounds, 1):
         print(f"round {number}:")
         print_usage(usage, {"threads": threads})

@@ -156,6 +156,8 @@ NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
     return dumped;
   }
   cache_.Refill(links_);
+  // A refill is rare: its table of links is not kept beside the cache until the next.
+  std::vector<LinkAttributes>().swap(links_);
   return Attempt::kConsistent;
 }
 
