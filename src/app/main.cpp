@@ -2,7 +2,9 @@
 // system's interface table.
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 // The C library's headers above say which C library it is.
@@ -12,9 +14,13 @@
 
 #include "app/qt_meter.h"
 #include "stats/c_ip_helper.h"
+#include "stats/skip_on_failure.h"
+#include "stats/table_source.h"
 #include "window/qt/display_probe.h"
 
 namespace {
+
+namespace stats = tidewatch::stats;
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -41,14 +47,45 @@ bool ChooseDisplayPlatform() {
   return false;
 }
 
-// Every refresh frees the previous read's records and makes as many new ones. The C library
-// would hand the freed top of the heap back to the kernel each time, only for the next read to
-// fault the same pages in again, a tenth of a read at 4000 links; the heap keeps it instead.
+// What a read still frees (a table that shrank, the links of a refill of the source's cache)
+// the C library would hand back to the kernel, only for a later read to fault the same pages
+// in again; the heap keeps it instead.
 void KeepTheHeapBetweenReads() {
 #if defined(__GLIBC__)
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
 }
+
+// The first snapshot of a large table fills the source's cache of links from a link dump that
+// costs tens of milliseconds at thousands of links. It is taken while the toolkit starts, on a
+// thread of its own that has ended before the window's first read; its rows go unused.
+class WarmSource {
+ public:
+  WarmSource()
+      : source_(std::async(std::launch::async, [] {
+          std::unique_ptr<stats::IfTableSource> source = stats::MakePlatformTableSource();
+          Discard rows;
+          source->Snapshot(rows);
+          return source;
+        })) {}
+
+  // The warmed source the first time, a new one after.
+  std::unique_ptr<stats::IfTableSource> Take() {
+    if (!source_.valid()) {
+      return stats::MakePlatformTableSource();
+    }
+    std::unique_ptr<stats::IfTableSource> source;
+    tidewatch::SkipOnFailure([&] { source = source_.get(); });
+    return source ? std::move(source) : stats::MakePlatformTableSource();
+  }
+
+ private:
+  struct Discard final : stats::IfRowVisitor {
+    void BeginRows(const std::optional<stats::TableClock>&, size_t) override {}
+    void Row(const stats::IfRow&) override {}
+  };
+  std::future<std::unique_ptr<stats::IfTableSource>> source_;
+};
 
 }  // namespace
 
@@ -75,7 +112,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  return app::RunQtMeter(argc, argv, [](std::shared_ptr<stats::NotSupportedNotifier> notifier) {
-    return std::make_shared<stats::CIpHelper>(std::move(notifier));
-  });
+  WarmSource warm;
+  return app::RunQtMeter(
+      argc, argv, [&warm](std::shared_ptr<stats::NotSupportedNotifier> notifier) {
+        return std::make_shared<stats::CIpHelper>(warm.Take(), std::move(notifier));
+      });
 }

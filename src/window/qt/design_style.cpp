@@ -1,6 +1,7 @@
 #include "window/qt/design_style.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QString>
 #include <cmath>
 
@@ -23,6 +24,14 @@ void LoadFallbackFacesOnce() {
     return true;
   }();
   (void)loaded;
+}
+
+// What the system's font matching makes of the face: asking the database for its list of
+// families instead costs a few milliseconds of start-up, before the window shows.
+bool SystemHasFace(const QString& face) {
+  QFont wanted;
+  wanted.setFamilies({face});
+  return QFontInfo(wanted).family().compare(face, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -84,7 +93,7 @@ QColor ResolveColor(DesignColor color, const QPalette& palette) {
 
 QFont DesignFont(const FontDesign& font) {
   const QString face = QString::fromStdU16String(std::u16string(font.face));
-  if (!QFontDatabase::hasFamily(face)) {
+  if (!SystemHasFace(face)) {
     LoadFallbackFacesOnce();
   }
   QFont qfont;
