@@ -49,10 +49,15 @@ bool ChooseDisplayPlatform() {
 
 // What a read still frees (a table that shrank, the links of a refill of the source's cache)
 // the C library would hand back to the kernel, only for a later read to fault the same pages
-// in again; the heap keeps it instead.
-void KeepTheHeapBetweenReads() {
+// in again; the heap keeps it instead. Blocks of 64 KiB and more (a refill's table of links
+// beyond a few hundred links) are mapped on their own and go back whole when freed, and the
+// threads (the start-up's, the toolkit's) share the one heap, whose spare pages a second
+// heap would only double.
+void TuneTheHeap() {
 #if defined(__GLIBC__)
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
@@ -91,7 +96,7 @@ class WarmSource {
 
 int main(int argc, char** argv) {
   using namespace tidewatch;
-  KeepTheHeapBetweenReads();
+  TuneTheHeap();
   if (!ChooseDisplayPlatform()) {
     std::fputs(
         "tidewatch: no display answers: start the meter in a desktop session (DISPLAY or "

@@ -148,9 +148,22 @@ std::vector<HWND> Descendants(HWND window) {
   return children;
 }
 
+// Appends `item` to the JSON list `list`. Appending, rather than putting a literal before a
+// temporary (which inserts at its front), keeps GCC 12's optimizer from a false -Wrestrict.
+void AppendItem(std::string& list, const std::string& item) {
+  if (!list.empty()) {
+    list += ',';
+  }
+  list += item;
+}
+
 std::string JsonRect(const RECT& rect, LONG originX, LONG originY) {
-  return "[" + JsonNumber(rect.left - originX) + "," + JsonNumber(rect.top - originY) + "," +
-         JsonNumber(rect.right - rect.left) + "," + JsonNumber(rect.bottom - rect.top) + "]";
+  std::string numbers;
+  for (const LONG value :
+       {rect.left - originX, rect.top - originY, rect.right - rect.left, rect.bottom - rect.top}) {
+    AppendItem(numbers, JsonNumber(value));
+  }
+  return "[" + numbers + "]";
 }
 
 UINT DpiOf(HWND window) {
@@ -185,7 +198,7 @@ std::string DescribeWindow(const std::wstring& program) {
   const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
   std::string controls;
   for (HWND child : Descendants(window)) {
-    controls += (controls.empty() ? "" : ",") + DescribeControl(child, outer);
+    AppendItem(controls, DescribeControl(child, outer));
   }
   return "{\"found\":1,\"hwnd\":" + JsonNumber(HandleNumber(window)) +
          ",\"class\":" + JsonString(ClassName(window)) +
@@ -226,15 +239,15 @@ std::string DescribeDialog(HWND dialog) {
       if (!IsWindowVisible(child)) {
         continue;
       }
-      buttons += (buttons.empty() ? "" : ",") + std::string("{\"id\":") +
-                 JsonNumber(GetDlgCtrlID(child)) + ",\"text\":" + JsonString(WindowText(child)) +
-                 ",\"default\":" + JsonBool(child == enterButton) + "}";
+      AppendItem(buttons, std::string("{\"id\":") + JsonNumber(GetDlgCtrlID(child)) +
+                              ",\"text\":" + JsonString(WindowText(child)) +
+                              ",\"default\":" + JsonBool(child == enterButton) + "}");
     } else if (_wcsicmp(name.c_str(), L"Static") == 0) {
       if ((style & SS_TYPEMASK) == SS_ICON) {
         // A box without an icon may still hold the control, hidden and empty.
         hasIcon = hasIcon || (IsWindowVisible(child) && SendMessageW(child, STM_GETICON, 0, 0));
       } else {
-        texts += (texts.empty() ? "" : ",") + JsonString(WindowText(child));
+        AppendItem(texts, JsonString(WindowText(child)));
       }
     }
   }
@@ -246,7 +259,7 @@ std::string DescribeDialog(HWND dialog) {
 std::string DescribeDialogs(const std::wstring& program) {
   std::string dialogs;
   for (HWND dialog : TopLevelWindows(program, L"#32770")) {
-    dialogs += (dialogs.empty() ? "" : ",") + DescribeDialog(dialog);
+    AppendItem(dialogs, DescribeDialog(dialog));
   }
   return "{\"dialogs\":[" + dialogs + "]}";
 }

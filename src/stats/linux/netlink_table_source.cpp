@@ -149,6 +149,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
     return Attempt::kFailed;
   }
   ++linkDumps_;
+  links_.reserve(cache_.size());  // at once rather than doubling through the dump
   if (const Attempt dumped = RunDump(Dump::kLinks); dumped != Attempt::kConsistent) {
     // The cache stays in doubt: with the notification socket closed, the next attempt fills
     // it afresh.
