@@ -151,6 +151,11 @@ def floor_cpu(usage: Usage) -> float:
     return usage.cpu_per_minute[BARE] + usage.cpu_per_minute[DUMP]
 
 
+def per_link(kb: float, links: int) -> str:
+    """The memory per link, where the table is large enough for it to mean something."""
+    return f", {kb / links:.2f} KB per link" if links >= 100 else ""
+
+
 def print_round(usage: Usage, links: int) -> None:
     floor = floor_cpu(usage)
     cpu = usage.cpu_per_minute
@@ -160,7 +165,7 @@ def print_round(usage: Usage, links: int) -> None:
             print(f"  {name}: {cpu[name]:.3f} CPU s/min against the floor {floor:.3f} "
                   f"(bare {cpu[BARE]:.3f} + dump {cpu[DUMP]:.3f}): "
                   f"{cpu[name] / floor if floor > 0 else float('inf'):.2f}x; "
-                  f"anonymous {extra} KB over the bare window, {extra / links:.2f} KB per link")
+                  f"anonymous {extra} KB over the bare window{per_link(extra, links)}")
 
 
 def main() -> int:
@@ -236,9 +241,9 @@ def run_inside(args) -> int:
                                   u.peak_memory[BARE]["anonymous"] for u in rounds)
         print(f"{name} / floor CPU, median of {len(rounds)}: {statistics.median(ratios):.2f} "
               f"(rounds {min(ratios):.2f} to {max(ratios):.2f}; target at most {target})")
-        print(f"{name} - bare anonymous memory, median: {extra:.0f} KB, "
-              f"{extra / links:.2f} KB per link (target at most "
-              f"{ANONYMOUS_KB_PER_LINK_TARGET} KB per link)")
+        print(f"{name} - bare anonymous memory, median: {extra:.0f} KB"
+              f"{per_link(extra, links)} (target at most {ANONYMOUS_KB_PER_LINK_TARGET} KB per "
+              f"link)")
     return 0
 
 
