@@ -16,9 +16,8 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from run_window_bench import BARE, BEFORE, METER  # noqa: E402
-from tidewatch_testing import Namespace, why_no_namespaces  # noqa: E402
-from xsession import XSession, missing_programs  # noqa: E402
+from run_window_bench import BARE, BEFORE, METER, run_in_namespace  # noqa: E402
+from xsession import XSession  # noqa: E402
 
 # The goals, against the bare window of the same run: a fixed margin for small tables, a ratio
 # for large ones.
@@ -44,19 +43,7 @@ def main() -> int:
     args = parser.parse_args()
     if args.inside:
         return run_inside(args)
-    missing = missing_programs()
-    reason = why_no_namespaces()
-    if missing or reason:
-        print(f"cannot run: {reason or 'missing programs: ' + ', '.join(missing)}")
-        return 1
-    space = Namespace.create(f"tw-start-{os.getpid()}")
-    try:
-        if args.links:
-            space.ip_batch([f"link add tws{i} type ifb" for i in range(args.links)])
-        return subprocess.run([*space.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
-                               "--inside"]).returncode
-    finally:
-        space.delete()
+    return run_in_namespace(__file__, "tw-start", args.links)
 
 
 def run_inside(args) -> int:

@@ -182,17 +182,22 @@ def main() -> int:
     args = parser.parse_args()
     if args.inside:
         return run_inside(args)
+    return run_in_namespace(__file__, "tw-bench", args.links)
+
+
+def run_in_namespace(script: str, name: str, links: int) -> int:
+    """Runs `script` again, with --inside, in a network namespace of its own that holds lo and
+    `links` ifb links; what it needs missing, says why and fails."""
     missing = missing_programs()
     reason = why_no_namespaces()
     if missing or reason:
         print(f"cannot run: {reason or 'missing programs: ' + ', '.join(missing)}")
         return 1
-
-    space = Namespace.create(f"tw-bench-{os.getpid()}")
+    space = Namespace.create(f"{name}-{os.getpid()}")
     try:
-        if args.links:
-            space.ip_batch([f"link add twb{i} type ifb" for i in range(args.links)])
-        return subprocess.run([*space.exec_prefix(), sys.executable, __file__, *sys.argv[1:],
+        if links:
+            space.ip_batch([f"link add {name}{i} type ifb" for i in range(links)])
+        return subprocess.run([*space.exec_prefix(), sys.executable, script, *sys.argv[1:],
                                "--inside"]).returncode
     finally:
         space.delete()
