@@ -297,10 +297,10 @@ BOOL CALLBACK CollectMonitorWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM conte
   info.cbSize = sizeof(info);
   if (GetMonitorInfoW(monitor, &info)) {
     auto& out = *reinterpret_cast<std::string*>(context);
-    out += (out.empty() ? "" : ",") + std::string("{\"primary\":") +
-           JsonBool((info.dwFlags & MONITORINFOF_PRIMARY) != 0) +
-           ",\"monitor\":" + JsonRect(info.rcMonitor, 0, 0) +
-           ",\"work\":" + JsonRect(info.rcWork, 0, 0) + "}";
+    AppendItem(out, std::string("{\"primary\":") +
+                        JsonBool((info.dwFlags & MONITORINFOF_PRIMARY) != 0) +
+                        ",\"monitor\":" + JsonRect(info.rcMonitor, 0, 0) +
+                        ",\"work\":" + JsonRect(info.rcWork, 0, 0) + "}");
   }
   return TRUE;
 }
@@ -360,10 +360,14 @@ std::string DescribeVersion(const std::wstring& file) {
   std::string out = "{\"found\":true";
   if (VerQueryValueW(data.data(), L"\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
     const auto& fixed = *static_cast<const VS_FIXEDFILEINFO*>(value);
-    out += ",\"fixed\":[" + JsonNumber(HIWORD(fixed.dwFileVersionMS)) + "," +
-           JsonNumber(LOWORD(fixed.dwFileVersionMS)) + "," +
-           JsonNumber(HIWORD(fixed.dwFileVersionLS)) + "," +
-           JsonNumber(LOWORD(fixed.dwFileVersionLS)) + "]";
+    std::string numbers;
+    for (const WORD part : {HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS),
+                            HIWORD(fixed.dwFileVersionLS), LOWORD(fixed.dwFileVersionLS)}) {
+      AppendItem(numbers, JsonNumber(part));
+    }
+    out += ",\"fixed\":[";
+    out += numbers;
+    out += ']';
   }
   struct Translation {
     WORD language;
@@ -382,7 +386,10 @@ std::string DescribeVersion(const std::wstring& file) {
         L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
     if (VerQueryValueW(data.data(), (std::wstring(block) + name).c_str(), &value, &length) &&
         length > 0) {
-      out += "," + JsonString(name) + ":" + JsonString(static_cast<const wchar_t*>(value));
+      out += ',';
+      out += JsonString(name);
+      out += ':';
+      out += JsonString(static_cast<const wchar_t*>(value));
     }
   }
   return out + "}";
