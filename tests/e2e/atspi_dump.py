@@ -1,5 +1,6 @@
 """Prints, as JSON, every accessible object of the application with the given process id: role,
-name, description, text, and rectangle on the screen and in its top-level window. Run with an
+name, description, text, rectangle on the screen and in its top-level window, and the names of
+the objects it is labelled by. Run with an
 interpreter that has pyatspi, in the session whose bus the application uses; a fresh process
 per reading sidesteps the client library's caches.
 
@@ -14,7 +15,11 @@ import pyatspi
 def describe(accessible, window_origin) -> dict:
     entry = {"role": accessible.getRoleName(), "name": accessible.name,
              "description": accessible.description, "text": None, "rect": None,
-             "window_rect": None}
+             "window_rect": None, "labelled_by": []}
+    for relation in accessible.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            entry["labelled_by"] += [relation.getTarget(i).name
+                                     for i in range(relation.getNTargets())]
     try:
         text = accessible.queryText()
         entry["text"] = text.getText(0, text.characterCount)

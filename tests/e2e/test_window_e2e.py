@@ -81,6 +81,22 @@ class WindowOnTheDesktop(MeterTestCase):
             self.assertAlmostEqual(x, design[0], delta=1, msg=name)
             self.assertAlmostEqual(y, design[1], delta=1, msg=name)
 
+    def test_screen_readers_meet_the_title_first_and_each_value_by_its_caption(self):
+        found = wait_for("the meter on the accessibility bus",
+                         lambda: (found := self.meter.accessibles()) and any(
+                             entry["role"] == "label" for entry in found) and found)
+        self.assertEqual(found[1]["name"], "Tidewatch: Loopback", "the window has the title")
+        labels = [entry for entry in found if entry["role"] == "label"]
+        self.assertEqual(labels[0]["name"], "Tidewatch: Loopback", "the title comes first")
+        captions = {"lblSent": "Sent:", "lblRecv": "Received:", "Label10": "UpSpeed:",
+                    "Label9": "DwSpeed:", "Label7": "Max", "Label8": "Max"}
+        for name, caption in captions.items():
+            x, y = meter_layout.LABELS[name][:2]
+            value = [entry for entry in labels if abs(entry["window_rect"][0] - x) <= 1 and
+                     abs(entry["window_rect"][1] - y) <= 1]
+            self.assertEqual(len(value), 1, name)
+            self.assertEqual(value[0]["labelled_by"], [caption], name)
+
     def test_accessible_objects_report_where_the_window_is(self):
         # Screen readers and magnifiers go by these rectangles.
         found = wait_for("the meter on the accessibility bus", self.meter.accessibles)

@@ -12,6 +12,7 @@
 
 #include "window/layout.h"
 #include "window/pixel_layout.h"
+#include "window/qt/accessible_order.h"
 #include "window/qt/artwork.h"
 #include "window/qt/control_widgets.h"
 #include "window/qt/design_style.h"
@@ -49,8 +50,13 @@ MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
   // for, which the window manager keeps instead of placing the window by its own rule.
   move(0, 0);
 
+  PutTheTitleStripFirstForScreenReaders();
   Build(layout);
   GiveTextsTheirRooms();
+  // A screen reader names each value by its caption.
+  for (const CaptionedValue& pair : CaptionedValues()) {
+    Label(pair.caption)->setBuddy(Label(pair.value));
+  }
   // No task-bar entry yet: that needs the native window, and making it now would put it at
   // (0, 0) before the load handler places the window. See showEvent.
 }
