@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
 #include "fake_toolkit.h"
+#include "window/drawable_separators.h"
 #include "window_harness.h"
 
 namespace tidewatch::window::testing {
@@ -176,3 +178,38 @@ TEST(ReadNumber, MultiCharacterSeparators) {
 
 }  // namespace
 }  // namespace tidewatch::window::testing
+
+namespace tidewatch::window {
+namespace {
+
+TEST(DrawableSeparators, OnlySeparatorsTheFaceLacksBecomeAStandInItHas) {
+  // A face like the design's: no narrow no-break space, everything else.
+  const auto lacksNarrowSpace = [](char16_t c) { return c != u'\u202F'; };
+  const auto lacksAllThree = [](char16_t c) {
+    return c != u'\u202F' && c != u'\u00A0' && c != u'\u066C';
+  };
+  const auto lacksSpaceToo = [](char16_t c) { return c != u'\u202F' && c != u' '; };
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::function<bool(char16_t)> faceHas;
+    std::u16string drawn;
+  };
+  const Case cases[] = {
+      {"French grouping", u"62\u202F615\u202F744", lacksNarrowSpace, u"62 615 744"},
+      {"French rate", u"1\u202F234,5", lacksNarrowSpace, u"1 234,5"},
+      {"a face that has it", u"62\u202F615", [](char16_t) { return true; }, u"62\u202F615"},
+      {"no-break space the face has", u"62\u00A0615", lacksNarrowSpace, u"62\u00A0615"},
+      {"no-break space it lacks", u"62\u00A0615", lacksAllThree, u"62 615"},
+      {"Arabic thousands separator", u"\u0666\u066C\u0662", lacksAllThree, u"\u0666,\u0662"},
+      {"no stand-in either", u"62\u202F615", lacksSpaceToo, u"62\u202F615"},
+      {"nothing to change", u"12,345.6", lacksAllThree, u"12,345.6"},
+      {"empty", u"", lacksAllThree, u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithDrawableSeparators(c.text, c.faceHas), c.drawn) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tidewatch::window

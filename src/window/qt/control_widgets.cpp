@@ -4,9 +4,12 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
+#include "window/drawable_separators.h"
 #include "window/ffrm_main.h"
 #include "window/qt/artwork.h"
 #include "window/qt/design_style.h"
@@ -94,14 +97,14 @@ void DesignLabel::resizeEvent(QResizeEvent* event) {
 
 double DesignLabel::NaturalWidth(const QFont& face) const {
   const QFontMetricsF metrics(face);
-  const QString shown = text();
+  const QString shown = DrawnText();
   const QRectF ink = metrics.boundingRect(shown);
   return std::max(metrics.horizontalAdvance(shown), ink.right()) - std::min(0.0, ink.left());
 }
 
 QRectF DesignLabel::InkExtent() const {
   const QFontMetricsF metrics(font());
-  const QString shown = text();
+  const QString shown = DrawnText();
   const double advance = metrics.horizontalAdvance(shown);
   const QRectF ink = metrics.boundingRect(shown);
   double origin = 0;
@@ -120,6 +123,9 @@ void DesignLabel::Fit() const {
     return;
   }
   fittedFor_ = text();
+  const QRawFont face = QRawFont::fromFont(font());
+  drawn_ = QString::fromStdU16String(WithDrawableSeparators(
+      text().toStdU16String(), [&face](char16_t c) { return face.supportsCharacter(QChar(c)); }));
   const QRectF room = roomSet_ ? room_ : QRectF(rect());
   const double scale = CondensingScale(NaturalWidth(font()), room.width());
   fitted_.reset();
@@ -145,6 +151,11 @@ double DesignLabel::TextScale() const {
   return scale_;
 }
 
+QString DesignLabel::DrawnText() const {
+  Fit();
+  return drawn_;
+}
+
 QFont DesignLabel::FittedFont() const {
   Fit();
   return fitted_ ? *fitted_ : font();
@@ -152,15 +163,22 @@ QFont DesignLabel::FittedFont() const {
 
 void DesignLabel::paintEvent(QPaintEvent* event) {
   Fit();
-  if (!fitted_) {
+  if (!fitted_ && drawn_ == text()) {
     QLabel::paintEvent(event);
+    return;
+  }
+  if (!fitted_) {
+    // As QLabel draws its text, with the stand-ins.
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(),
+                          isEnabled(), drawn_, foregroundRole());
     return;
   }
   // The same colour and vertical place as QLabel's own drawing, inside the room. Each
   // character starts on a whole pixel, so that narrow digits keep the gap between them.
   const QRectF room = roomSet_ ? room_ : QRectF(rect());
   const QFontMetricsF metrics(*fitted_);
-  const QString shown = text();
+  const QString shown = drawn_;
   double x = room.left();
   if (alignment() & Qt::AlignRight) {
     x = room.right() - metrics.horizontalAdvance(shown);

@@ -74,6 +74,9 @@ class DesignLabel : public QLabel {
   double TextScale() const;
   // The face the current text is drawn in: the label's font, condensed where it must be.
   QFont FittedFont() const;
+  // The current text as drawn: a number separator the face has no glyph for is drawn as one of
+  // the same role that it has. text() keeps the locale's own, for screen readers and the logic.
+  QString DrawnText() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -88,6 +91,7 @@ class DesignLabel : public QLabel {
   QRectF room_;
   bool roomSet_ = false;
   mutable std::optional<QString> fittedFor_;
+  mutable QString drawn_;
   mutable std::optional<QFont> fitted_;
   mutable double scale_ = 1;
 };

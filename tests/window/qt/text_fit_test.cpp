@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QRawFont>
 #include <algorithm>
 #include <optional>
 
@@ -231,6 +232,43 @@ TEST(FittedDrawingTest, TheWindowsNumbersKeepOffTheirCaptions) {
             << "runs into " << ControlName(other.id);
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace tidewatch::window::qt
+
+namespace tidewatch::window::qt {
+namespace {
+
+// The design's face has no narrow no-break space (French grouping): the label draws a space
+// there, exactly as the same text with spaces, fitting or condensed, and keeps its own text.
+TEST(SeparatorDrawingTest, ASeparatorTheFaceLacksIsDrawnAsASpace) {
+  struct Case {
+    const char16_t* text;
+    int boxTwips;
+    bool fits;
+  };
+  const Case cases[] = {
+      {u"62\u202F615\u202F744", 1815, true},
+      {u"12\u202F345,6", 600, false},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromStdU16String(c.text);
+    SCOPED_TRACE(text.toStdString());
+    DesignLabel french(RateDesign(c.boxTwips), nullptr);
+    DesignLabel spaced(RateDesign(c.boxTwips), nullptr);
+    for (DesignLabel* label : {&french, &spaced}) {
+      label->resize(TwipsToPixels(c.boxTwips), 16);
+    }
+    ASSERT_FALSE(QRawFont::fromFont(french.font()).supportsCharacter(QChar(0x202F)))
+        << "the face was expected to lack U+202F";
+    french.setText(text);
+    spaced.setText(QString(text).replace(QChar(0x202F), QLatin1Char(' ')));
+    EXPECT_EQ(french.TextScale() == 1, c.fits);
+    EXPECT_EQ(Draw(french, 1), Draw(spaced, 1));
+    EXPECT_EQ(french.text(), text) << "the label's own text keeps the locale's separator";
+    EXPECT_EQ(french.DrawnText(), spaced.text());
   }
 }
 
