@@ -1,7 +1,6 @@
-// Number separators that a label's face cannot draw, drawn as a character of the same role that
-// it can: the narrow and the plain no-break space as a space, the Arabic thousands separator as
-// a comma. Only the drawing changes; the label's text, which screen readers and the window
-// logic read, keeps the locale's own character.
+// A label's text as drawn in a face: each number separator the face has no glyph for becomes
+// its stand-in (separator_stand_ins.h) where the face has that. Only the drawing changes; the
+// label's text, which screen readers and the window logic read, keeps the locale's own.
 #pragma once
 
 #include <functional>

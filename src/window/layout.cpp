@@ -132,14 +132,6 @@ const ControlDesign& Design(ControlId id) {
   throw std::out_of_range("no design for this control");  // unreachable: checked above
 }
 
-std::span<const CaptionedValue> CaptionedValues() {
-  static constexpr CaptionedValue kCaptioned[] = {
-      {Label1, lblSent}, {Label2, lblRecv}, {Label3, Label10},
-      {Label17, Label7}, {Label4, Label9},  {Label18, Label8},
-  };
-  return kCaptioned;
-}
-
 bool WrittenAtRunTime(ControlId id) {
   switch (id) {
     case ControlId::lblType:

@@ -69,13 +69,6 @@ inline constexpr WindowDesign kWindowDesign{};
 std::span<const ControlDesign> WindowLayout();
 const ControlDesign& Design(ControlId id);
 
-// Each shown value label and the caption beside it that names it, for screen readers.
-struct CaptionedValue {
-  ControlId caption;
-  ControlId value;
-};
-std::span<const CaptionedValue> CaptionedValues();
-
 // The labels whose text the window's logic writes while it runs: the title, the totals, the
 // rates and peaks and the hidden previous totals. Every other label keeps its designed caption.
 bool WrittenAtRunTime(ControlId id);

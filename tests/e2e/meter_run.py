@@ -71,7 +71,9 @@ class Meter:
                 rect = entry["window_rect"]
                 if (entry["role"] == "label" and rect and abs(rect[0] - x) <= 1 and
                         abs(rect[1] - y) <= 1):
-                    texts[name] = entry["text"] if entry["text"] is not None else entry["name"]
+                    shown = entry["text"] if entry["text"] is not None else entry["name"]
+                    # Qt names an empty label after the caption that labels it.
+                    texts[name] = "" if shown in entry.get("labelled_by", []) else shown
                     break
         return texts if len(texts) == len(meter_layout.LABELS) else None
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "window/controls.h"
@@ -144,45 +143,6 @@ TEST(PixelLayout, ConvertsPointerPositionsBackToTwips) {
       EXPECT_EQ(TwipsToPixels(PixelsToTwips(pixels, dpi), dpi), pixels) << pixels << " at " << dpi;
     }
   }
-}
-
-}  // namespace
-}  // namespace tidewatch::window
-
-namespace tidewatch::window {
-namespace {
-
-// A screen reader names a value by its caption: the shown label with a fixed text that ends
-// nearest before the value on the value's row.
-TEST(Layout, EachShownValueIsCaptionedByTheFixedLabelBeforeItOnItsRow) {
-  const auto middle = [](const TwipsRect& r) { return r.top + r.height / 2; };
-  int captioned = 0;
-  for (const ControlDesign& value : WindowLayout()) {
-    if (value.kind != ControlKind::kLabel || !value.visible || !WrittenAtRunTime(value.id) ||
-        value.container != ControlId::FfrmMain) {
-      continue;
-    }
-    const ControlDesign* nearest = nullptr;
-    for (const ControlDesign& other : WindowLayout()) {
-      const bool before = other.rect.left < value.rect.left;
-      const bool sameRow = std::abs(middle(other.rect) - middle(value.rect)) < 120;
-      if (other.kind == ControlKind::kLabel && other.visible && !WrittenAtRunTime(other.id) &&
-          before && sameRow && (nearest == nullptr || other.rect.left > nearest->rect.left)) {
-        nearest = &other;
-      }
-    }
-    ASSERT_NE(nearest, nullptr) << ControlName(value.id);
-    int found = 0;
-    for (const CaptionedValue& pair : CaptionedValues()) {
-      if (pair.value == value.id) {
-        EXPECT_EQ(pair.caption, nearest->id) << ControlName(value.id);
-        ++found;
-      }
-    }
-    EXPECT_EQ(found, 1) << ControlName(value.id);
-    ++captioned;
-  }
-  EXPECT_EQ(static_cast<size_t>(captioned), CaptionedValues().size());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "window/captions.h"
 #include "window/layout.h"
 #include "window/pixel_layout.h"
 #include "window/qt/accessible_order.h"
@@ -54,7 +55,7 @@ MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
   Build(layout);
   GiveTextsTheirRooms();
   // A screen reader names each value by its caption.
-  for (const CaptionedValue& pair : CaptionedValues()) {
+  for (const CaptionedValue& pair : kCaptionedValues) {
     Label(pair.caption)->setBuddy(Label(pair.value));
   }
   // No task-bar entry yet: that needs the native window, and making it now would put it at
