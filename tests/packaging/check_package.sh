@@ -183,7 +183,8 @@ for page in tidewatch tidewatch-ifdump; do
   out="$(MANWIDTH=80 man --warnings -l "$gz" 2>&1 >/dev/null)"
   [ -z "$out" ] || fail "man warns about $page.1: $out"
 done
-page="$(MANWIDTH=200 man -l "$tree/usr/share/man/man1/tidewatch.1.gz" 2>/dev/null)"
+# Justified lines may hold two spaces between words; the phrases are looked for in single ones.
+page="$(MANWIDTH=200 man -l "$tree/usr/share/man/man1/tidewatch.1.gz" 2>/dev/null | tr -s ' ')"
 for phrase in "500 ms" "2000 ms" "KB/sec" "Mbps" "no options" "reads and writes no files" \
   "task bar" "window list"; do
   grep -qF "$phrase" <<<"$page" || fail "tidewatch(1) does not mention \"$phrase\""
