@@ -25,7 +25,7 @@ TEST(PixelLayout, DesignValuesLandOnThesePixelsAt96Dpi) {
     TwipsRect twips;
     PixelRect pixels;
   };
-  // Worked out by hand from the design; edges round to the nearest pixel.
+  // Worked out by hand from the layout table; edges round to the nearest pixel.
   const Case cases[] = {
       {{0, 0, 3060, 255}, {0, 0, 204, 17}},        // the strip
       {{15, -15, 2505, 255}, {1, -1, 167, 17}},    // the title label, above the inner area
