@@ -20,7 +20,7 @@ TOOLKIT_CHOICES = re.compile(r"set_property\(CACHE TIDEWATCH_TOOLKIT PROPERTY ST
 # What an include may name, by kind: system headers by pattern, the project's by path.
 KINDS = {
     "std": r"[a-z_]+",  # the C++ standard library: <vector>, <cstdint>
-    "posix": r"(unistd|fcntl|malloc)\.h|sys/\w+\.h",
+    "posix": r"(unistd|fcntl|malloc|poll|signal)\.h|sys/\w+\.h",
     "linux": r"linux/\w+\.h",
     "windows": r"(windows|windowsx|commctrl|winsock2)\.h",
     "qt": r"Q\w*|Qt\w*/\w+\.h|qdrawutil\.h",
@@ -38,7 +38,7 @@ KINDS = {
     "app/qt": r"app/(qt_meter|reader_maker)\.h",
     "app/win32": r"app/(win32_meter|reader_maker)\.h",
     "app": r"app/reader_maker\.h",
-    "helper": None,  # a test's own helper, by bare name: a header that exists under tests/
+    "helper": None,  # a test's or benchmark's own helper, by bare name: a header under tests/ or bench/
 }
 
 SYSTEM_KINDS = {"std", "posix", "linux", "windows", "qt", "xcb", "gtest", "libmnl"}
@@ -70,9 +70,9 @@ def folder_rules() -> dict[str, tuple[str, ...]]:
         "tests/artwork": ("std", "gtest", "qt", "window", "window/qt", "artwork",
                           "win32 artwork ids"),
         "tools/artwork": ("std", "qt", "window", "window/qt", "artwork", "win32 artwork ids"),
-        "bench": ("std", "posix", "linux", "libmnl", "stats", "stats/linux"),
+        "bench": ("std", "posix", "linux", "libmnl", "stats", "stats/linux", "helper"),
         "bench/reliability": ("std", "helper"),
-        "bench/window": ("std",) + TOOLKITS["qt"],
+        "bench/window": ("std", "helper") + TOOLKITS["qt"],
         "bench/win32": ("std",) + TOOLKITS["win32"],
     }
     for toolkit, kinds in TOOLKITS.items():
@@ -109,7 +109,7 @@ def faults_of(files: dict[str, str], cmake_lists: str) -> list[str]:
         faults.append(f"CMakeLists.txt: TIDEWATCH_TOOLKIT offers {sorted(offered)}, "
                       f"the layering rules know {sorted(TOOLKITS)}")
     rules = folder_rules()
-    helpers = {Path(path).name for path in files if path.startswith("tests/")}
+    helpers = {Path(path).name for path in files if path.startswith(("tests/", "bench/"))}
     for path, text in sorted(files.items()):
         kinds = allowed_kinds(rules, path)
         if kinds is None:
@@ -118,7 +118,8 @@ def faults_of(files: dict[str, str], cmake_lists: str) -> list[str]:
         for quote, header in INCLUDE.findall(text):
             system = quote == "<"
             if not any(kind_matches(kind, header, system, helpers) for kind in kinds):
-                faults.append(f"{path}: includes {quote}{header}: not among what "
+                closing = ">" if system else '"'
+                faults.append(f"{path}: includes {quote}{header}{closing}: not among what "
                               f"{path.rsplit('/', 1)[0]} may include ({', '.join(kinds)})")
     return faults
 
