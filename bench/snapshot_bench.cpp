@@ -222,8 +222,8 @@ int main(int argc, char** argv) {
   std::printf(
       "speed queries by the source: %llu, sysfs wireless lookups: %llu, link dumps: %llu, over %d "
       "snapshots\n",
-      static_cast<unsigned long long>(source.details().speed_queries()),
-      static_cast<unsigned long long>(source.details().wireless_lookups()),
-      static_cast<unsigned long long>(source.link_dumps()), kBatches * runs + runs / 4 + 1);
+      static_cast<unsigned long long>(source.Details().SpeedQueries()),
+      static_cast<unsigned long long>(source.Details().WirelessLookups()),
+      static_cast<unsigned long long>(source.LinkDumps()), kBatches * runs + runs / 4 + 1);
   return sink == 0 ? 1 : 0;
 }

@@ -11,19 +11,6 @@ function(tidewatch_defaults target)
   endif()
 endfunction()
 
-# The calling folder's subfolder for the window's toolkit, when the window is built: win32 on
-# Windows, qt elsewhere. The window's sources and their tests are laid out alike.
-function(tidewatch_add_toolkit_subdirectory)
-  if(NOT TIDEWATCH_BUILD_GUI)
-    return()
-  endif()
-  if(WIN32)
-    add_subdirectory(win32)
-  else()
-    add_subdirectory(qt)
-  endif()
-endfunction()
-
 if(TIDEWATCH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)

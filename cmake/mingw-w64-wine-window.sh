@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a window test of the Windows build under Wine with the null display driver: windows are
 # made, laid out and sent messages and nothing is shown, so the tests need no X server. The
-# prefix (TIDEWATCH_WINDOW_WINEPREFIX) is the tests' own, made on first use, with the design's
+# prefix (TIDEWATCH_WINDOW_WINEPREFIX) is the tests' own, made on first use, with the window's
 # font from Debian's fonts-wine.
 set -eu
 export WINEPREFIX="${TIDEWATCH_WINDOW_WINEPREFIX:?no Wine prefix given}"

@@ -26,6 +26,14 @@ can_become_root() {
   fi
 }
 
+# True where this user may use sudo, asked without a terminal: sudo lets the user in without a
+# password, or the user is in a group that Debian's sudo policy admits (sudo, or admin). Nothing
+# is asked on the terminal.
+may_use_sudo() {
+  command -v sudo >/dev/null 2>&1 || return 1
+  sudo -n true 2>/dev/null || id -nG | tr ' ' '\n' | grep -qxE 'sudo|admin'
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
     "$@"

@@ -95,7 +95,7 @@ class WatchedSource final : public tidewatch::stats::IfTableSource {
     return last_;
   }
   std::string LastFailure() const override { return source_->LastFailure(); }
-  tidewatch::stats::SnapshotResult last() const { return last_; }
+  tidewatch::stats::SnapshotResult Last() const { return last_; }
 
  private:
   std::unique_ptr<IfTableSource> source_;
@@ -124,7 +124,7 @@ int main() {
   std::printf("Count=%ld\n", static_cast<long>(records->Count()));
   std::printf("BytesReceived=%ld\n", static_cast<long>(helper.BytesReceived()));
   std::printf("BytesSent=%ld\n", static_cast<long>(helper.BytesSent()));
-  switch (source.last()) {
+  switch (source.Last()) {
     case tidewatch::stats::SnapshotResult::kRows:
       return 0;
     case tidewatch::stats::SnapshotResult::kNotSupported:

@@ -92,7 +92,7 @@ void FfrmMain::NameFirstInterface() {
       }
     });
   }
-  // Unnamed types keep the designed caption, which gives the doubled title.
+  // Unnamed types keep their caption from the layout table, which gives the doubled title.
   SkipOnFailure(
       [&] { SetTitle(std::u16string(kTitlePrefix) + toolkit_.Caption(ControlId::lblType)); });
 }

@@ -12,7 +12,7 @@ using A = Alignment;
 
 constexpr DesignColor kStripBlue = 0x00D7621D;  // RGB(29, 98, 215)
 
-// Built field by field: the design struct leaves most fields at their defaults, and designated
+// Built field by field: ControlDesign leaves most fields at their defaults, and designated
 // initializers that skip fields would trip -Wmissing-field-initializers.
 constexpr ControlDesign Control(ControlId id, ControlKind kind, ControlId container,
                                 TwipsRect rect) {
@@ -68,7 +68,7 @@ constexpr ControlDesign Timer(ControlId id, int intervalMs) {
 }
 
 // Bottom of the stack first. The window itself heads the table: its rectangle is the outer
-// frame as designed, at the top-left corner of the screen.
+// frame, at the top-left corner of the screen.
 constexpr std::array kLayout{
     Control(FfrmMain, K::kWindow, FfrmMain,
             {0, 0, kWindowDesign.clientWidth + 2 * kWindowDesign.frame,

@@ -1,4 +1,4 @@
-// The monitor window as designed: every control once, as fixed data. The Qt adapter builds the
+// The monitor window's layout table: every control once, as fixed data. Both adapters build the
 // window from it and the tests check the built window against it.
 #pragma once
 
@@ -10,13 +10,12 @@
 
 namespace tidewatch::window {
 
-inline constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
-
 enum class ControlKind : uint8_t { kWindow, kPictureBox, kLabel, kImage, kLine, kTimer };
 enum class Alignment : uint8_t { kLeft, kRight, kCenter };
 enum class Picture : uint8_t { kNone, kMinimizeGlyph, kExitGlyph, kBackground };
 
-// A colour as the design writes it: 0x00BBGGRR for RGB, 0x80000000 + index for a system colour.
+// A colour as the layout table writes it: 0x00BBGGRR for RGB, 0x80000000 + index for a system
+// colour.
 using DesignColor = uint32_t;
 inline constexpr DesignColor kColorNotSet = 0xFFFFFFFF;
 inline constexpr DesignColor SystemColor(uint32_t index) {
@@ -70,7 +69,8 @@ std::span<const ControlDesign> WindowLayout();
 const ControlDesign& Design(ControlId id);
 
 // The labels whose text the window's logic writes while it runs: the title, the totals, the
-// rates and peaks and the hidden previous totals. Every other label keeps its designed caption.
+// rates and peaks and the hidden previous totals. Every other label keeps its caption from the
+// table.
 bool WrittenAtRunTime(ControlId id);
 
 }  // namespace tidewatch::window

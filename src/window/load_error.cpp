@@ -9,7 +9,7 @@ namespace tidewatch::window {
 
 FailureReport DescribeFailure(const std::exception& failure) {
   if (const auto* numbered = dynamic_cast<const NumberedError*>(&failure)) {
-    return {numbered->number(), stats::DecodeUtf8(numbered->what())};
+    return {numbered->Number(), stats::DecodeUtf8(numbered->what())};
   }
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
     return {kOutOfMemoryNumber, u"Out of memory"};

@@ -16,7 +16,7 @@ class NumberedError : public std::runtime_error {
  public:
   NumberedError(int32_t number, const std::string& description)
       : std::runtime_error(description), number_(number) {}
-  int32_t number() const { return number_; }
+  int32_t Number() const { return number_; }
 
  private:
   int32_t number_;

@@ -10,11 +10,11 @@ namespace tidewatch::window {
 using Clock = std::chrono::steady_clock;
 
 // When the totals of one reading of the table were read; empty for totals that no read gave
-// (the designed texts of the labels).
+// (the labels' texts from the layout table).
 using ReadingMoment = std::optional<Clock::time_point>;
 
 // Timer2's interval, taken for an interval whose start has no moment: the hidden labels still
-// hold their designed "0" because start-up stopped before it seeded them.
+// hold their "0" from the layout table because start-up stopped before it seeded them.
 inline constexpr std::chrono::milliseconds kNominalMeterInterval{2000};
 
 // The longest interval the meter measures. The 32-bit totals tell what passed in an interval

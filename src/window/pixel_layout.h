@@ -1,4 +1,4 @@
-// The designed layout in device pixels at a given resolution: twips to pixels, and every
+// The layout table in device pixels at a given resolution: twips to pixels, and every
 // control's rectangle in its container, computed once for the whole window.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Which room each text that the window's logic writes has on the window: its label's box, less
 // where the ink of a fixed caption beside it reaches into the box. The arithmetic is in
-// text_fit.h; this picks the neighbours from the design, for every toolkit alike.
+// text_fit.h; this picks the neighbours from the layout table, for every toolkit alike.
 #pragma once
 
 #include <functional>

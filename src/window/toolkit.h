@@ -1,5 +1,5 @@
-// The seam between the window's logic and the windowing toolkit. The Qt adapter implements it
-// for the real program; tests use a scripted fake.
+// The seam between the window's logic and the windowing toolkit. The Qt and the Win32 adapters
+// implement it for the program; tests use a scripted fake.
 #pragma once
 
 #include <chrono>

@@ -47,7 +47,9 @@ def locale_missing(name: str) -> bool:
 def why_skip(group: str) -> str | None:
     locale = GROUP_LOCALES.get(group)
     if locale and locale_missing(locale):
-        return f"the locale {locale} is not generated (scripts/test generates it)"
+        language, charset = locale.split(".")
+        return (f"the locale {locale} is not generated; as root: "
+                f"localedef -i {language} -f {charset} {locale}")
     reason = why_no_namespaces()
     if reason:
         return reason

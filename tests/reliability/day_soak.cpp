@@ -92,12 +92,12 @@ class DaySoak {
         options_.onHour(tick / kMeterTicksPerHour);
       }
     }
-    counts().notSupportedShown = window_.notifier->shown;
+    Counts().notSupportedShown = window_.notifier->shown;
     return result_;
   }
 
  private:
-  SoakCounts& counts() { return result_.counts; }
+  SoakCounts& Counts() { return result_.counts; }
 
   void Fault(int tick, const std::string& what) {
     ++result_.faultCount;
@@ -160,20 +160,20 @@ class DaySoak {
       timing.refreshGapMs[slot] = 500 + Between(-8, 8);
       if (Chance(1'500)) {
         timing.refreshGapMs[slot] += Between(500, 10'000);
-        ++counts().lateRefreshes;
+        ++Counts().lateRefreshes;
       }
       if (Chance(1'000)) {
         timing.readTakesMs[slot] = Between(1'000, 5'000);
-        ++counts().blockedReads;
+        ++Counts().blockedReads;
       }
     }
     timing.tickDelayMs = Between(1, 15);
     if (Chance(5'000)) {
       timing.tickDelayMs += Between(500, 10'000);
-      ++counts().lateTicks;
+      ++Counts().lateTicks;
     } else if (Chance(1'000)) {
       timing.tickDelayMs += Between(10'000, 600'000);
-      ++counts().stops;
+      ++Counts().stops;
     }
     return timing;
   }
@@ -182,12 +182,12 @@ class DaySoak {
     Advance(timing.refreshGapMs[slot]);
     readTakesMs_ = timing.readTakesMs[slot];
     const ReadEvents events = machine_.AdvanceToRead(slot);
-    counts().joins += events.joined ? 1 : 0;
-    counts().leaves += events.left ? 1 : 0;
-    counts().counterWraps += events.countersWrapped;
-    counts().failedReads += events.reply == ReadReply::kFailed ? 1 : 0;
-    counts().notSupportedReads += events.reply == ReadReply::kNotSupported ? 1 : 0;
-    counts().emptyTableReads +=
+    Counts().joins += events.joined ? 1 : 0;
+    Counts().leaves += events.left ? 1 : 0;
+    Counts().counterWraps += events.countersWrapped;
+    Counts().failedReads += events.reply == ReadReply::kFailed ? 1 : 0;
+    Counts().notSupportedReads += events.reply == ReadReply::kNotSupported ? 1 : 0;
+    Counts().emptyTableReads +=
         events.reply == ReadReply::kRows && machine_.InterfaceCount() == 0 ? 1 : 0;
     tableChanged = tableChanged || events.joined || events.left;
 
@@ -195,7 +195,7 @@ class DaySoak {
     const int readsBefore = window_.table->reads;
     const int boxesBefore = window_.notifier->shown;
     RunHandler(tick, "Timer1", &FfrmMain::Timer1_Timer);
-    ++counts().refreshTicks;
+    ++Counts().refreshTicks;
     if (window_.table->reads != readsBefore + 1) {
       Fault(tick, "a refresh read the table " + std::to_string(window_.table->reads - readsBefore) +
                       " times");
@@ -218,7 +218,7 @@ class DaySoak {
     ExpectCaption(tick, ControlId::lblSent, ShownTotalText(shown.sent), context);
     if (shown.answered && lastShown_.answered &&
         (shown.received < 0) != (lastShown_.received < 0)) {
-      ++counts().totalSignChanges;
+      ++Counts().totalSignChanges;
     }
     if (shown.answered) {
       lastShown_ = shown;
@@ -256,7 +256,7 @@ class DaySoak {
     const double maxDownloadBefore = window_.window.MaxDownload();
     Advance(timing.tickDelayMs);
     RunHandler(tick, "Timer2", &FfrmMain::Timer2_Timer);
-    ++counts().meterTicks;
+    ++Counts().meterTicks;
     if (window_.table->reads != readsBefore) {
       Fault(tick, "the meter read the table");
     }
@@ -278,23 +278,23 @@ class DaySoak {
       // The true traffic, not the difference of the totals: the two must agree.
       receivedDelta = static_cast<int32_t>(traffic.received);
       sentDelta = static_cast<int32_t>(traffic.sent);
-      ++counts().checkedTicks;
-      counts().failedReadsInsideCheckedIntervals += failedInside;
+      ++Counts().checkedTicks;
+      Counts().failedReadsInsideCheckedIntervals += failedInside;
       const uint64_t larger = std::max(traffic.received, traffic.sent);
-      counts().largestCheckedInterval = std::max(counts().largestCheckedInterval, larger);
-      counts().edgeBursts += larger >= kEdgeBurst ? 1 : 0;
+      Counts().largestCheckedInterval = std::max(Counts().largestCheckedInterval, larger);
+      Counts().edgeBursts += larger >= kEdgeBurst ? 1 : 0;
       context = "for " + std::to_string(traffic.sent) + " bytes sent and " +
                 std::to_string(traffic.received) + " received";
     } else if (!measurable) {
-      ++counts().excludedForLength;
+      ++Counts().excludedForLength;
       context = "(the interval was too long to be measured)";
     } else {
       const bool forTableChange = answered && tableChanged;
-      ++(forTableChange ? counts().excludedForTableChange : counts().excludedForReply);
+      ++(forTableChange ? Counts().excludedForTableChange : Counts().excludedForReply);
       context = forTableChange ? "(the table changed)" : "(an end of the interval shows no total)";
     }
 
-    counts().longestIntervalMs = std::max(counts().longestIntervalMs, elapsedMs);
+    Counts().longestIntervalMs = std::max(Counts().longestIntervalMs, elapsedMs);
     const double uploadMbps = MegabitsPerSecond(sentDelta, elapsedMs);
     const double downloadMbps = MegabitsPerSecond(receivedDelta, elapsedMs);
     if (counted) {
@@ -304,15 +304,15 @@ class DaySoak {
     maxUpload_ = std::max(maxUpload_, uploadMbps);
     maxDownload_ = std::max(maxDownload_, downloadMbps);
     if (uploadMbps > maxUploadBefore || downloadMbps > maxDownloadBefore) {
-      ++counts().peakRaises;
+      ++Counts().peakRaises;
     }
     if (!counted && ((uploadMbps > trueMaxUpload_ && uploadMbps > maxUploadBefore) ||
                      (downloadMbps > trueMaxDownload_ && downloadMbps > maxDownloadBefore))) {
-      ++counts().peaksLiftedByExcluded;
+      ++Counts().peaksLiftedByExcluded;
     }
 
     if (maxUpload_ > trueMaxUpload_ || maxDownload_ > trueMaxDownload_) {
-      ++counts().ticksWithPeakAboveTrueRates;
+      ++Counts().ticksWithPeakAboveTrueRates;
     }
 
     ExpectCaption(tick, ControlId::Label10,

@@ -1,4 +1,4 @@
-// The designed layout in device pixels: both window adapters place every control from it, so
+// The layout table in device pixels: both window adapters place every control from it, so
 // its rounding decides what the user sees at 100, 150 and 200 %.
 #include "window/pixel_layout.h"
 
@@ -25,7 +25,7 @@ TEST(PixelLayout, DesignValuesLandOnThesePixelsAt96Dpi) {
     TwipsRect twips;
     PixelRect pixels;
   };
-  // Worked out by hand from the design; edges round to the nearest pixel.
+  // Worked out by hand from the layout table; edges round to the nearest pixel.
   const Case cases[] = {
       {{0, 0, 3060, 255}, {0, 0, 204, 17}},        // the strip
       {{15, -15, 2505, 255}, {1, -1, 167, 17}},    // the title label, above the inner area
@@ -101,9 +101,9 @@ TEST(PixelLayout, SizesTheWindowFromItsClientAreaAndFrame) {
   }
 }
 
-// Labels that touch in the design (Label17 ends where Label7 begins) must touch on screen too,
-// or a fitted text would have a gap or an overlap to its neighbour. Checked at every scale from
-// 100 % to 300 %, for every pair of controls in one container.
+// Labels that touch in the layout table (Label17 ends where Label7 begins) must touch on screen
+// too, or a fitted text would have a gap or an overlap to its neighbour. Checked at every scale
+// from 100 % to 300 %, for every pair of controls in one container.
 TEST(PixelLayout, ControlsThatMeetInTwipsMeetInPixels) {
   const auto designs = WindowLayout();
   int meetings = 0;
@@ -130,7 +130,7 @@ TEST(PixelLayout, ControlsThatMeetInTwipsMeetInPixels) {
       }
     }
   }
-  EXPECT_GT(meetings, 0) << "the design has neighbours that meet";
+  EXPECT_GT(meetings, 0) << "the layout table has neighbours that meet";
 }
 
 TEST(PixelLayout, ConvertsPointerPositionsBackToTwips) {

@@ -26,7 +26,7 @@ class LinkCache {
   // for an unknown link, a link without a row or a link with two rows is no match.
   bool Matches(std::span<const LinkCounters> rows);
   const LinkAttributes* Find(uint32_t index) const;
-  size_t size() const { return entries_.size(); }
+  size_t Size() const { return entries_.size(); }
 
  private:
   struct Entry {

@@ -42,8 +42,8 @@ class LinkDetails {
   void EndSnapshot();
 
   // How many ethtool queries and sysfs lookups have been made; for tests and measurements.
-  uint64_t speed_queries() const { return speedQueries_; }
-  uint64_t wireless_lookups() const { return wirelessLookups_; }
+  uint64_t SpeedQueries() const { return speedQueries_; }
+  uint64_t WirelessLookups() const { return wirelessLookups_; }
 
  private:
   struct Entry {

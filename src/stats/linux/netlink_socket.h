@@ -32,13 +32,13 @@ class NetlinkSocket {
 
   OpenResult Open(ReadFailure& failure);  // nothing to do when open
   void Close();
-  bool is_open() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0; }
 
   // Sends a dump request whose nlmsghdr starts `request`; its sequence number and port are
   // filled in here.
   bool SendRequest(std::span<uint8_t> request, ReadFailure& failure);
   // The request the replies must answer.
-  ReplyTo replyTo() const { return ReplyTo{sequence_, portId_}; }
+  ReplyTo CurrentRequest() const { return ReplyTo{sequence_, portId_}; }
 
   // Receives one datagram sent by the kernel into `datagram`, valid until the next call.
   // Waits up to the receive timeout when `wait` is true.
@@ -57,7 +57,7 @@ class NetlinkSocket {
           result = DatagramResult::kFailed;
           break;
         }
-        result = parse(datagram, replyTo(), failure);
+        result = parse(datagram, CurrentRequest(), failure);
         if (result != DatagramResult::kMore) {
           break;
         }

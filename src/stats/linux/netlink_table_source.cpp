@@ -107,7 +107,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
     return TryReadFromFullDump();
   }
   ApplyNotifications();
-  if (!notifications_.is_open()) {
+  if (!notifications_.IsOpen()) {
     if (const Attempt resynced = Resync(); resynced != Attempt::kConsistent) {
       return resynced;
     }
@@ -124,7 +124,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
   }
   // A notification now may describe a change made before the counters were read: the rows
   // would mix states. The next attempt reads them again.
-  if (ApplyNotifications() || !notifications_.is_open()) {
+  if (ApplyNotifications() || !notifications_.IsOpen()) {
     failure_ = ReadFailure{"links changed while the counters were read"};
     return Attempt::kChanged;
   }
@@ -149,7 +149,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
     return Attempt::kFailed;
   }
   ++linkDumps_;
-  links_.reserve(cache_.size());  // at once rather than doubling through the dump
+  links_.reserve(cache_.Size());  // at once rather than doubling through the dump
   if (const Attempt dumped = RunDump(Dump::kLinks); dumped != Attempt::kConsistent) {
     // The cache stays in doubt: with the notification socket closed, the next attempt fills
     // it afresh.
@@ -206,7 +206,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::CheckMatch() {
 
 bool NetlinkTableSource::ApplyNotifications() {
   bool changed = false;
-  while (notifications_.is_open()) {
+  while (notifications_.IsOpen()) {
     std::span<const uint8_t> datagram;
     ReadFailure failure;
     const ReceiveResult received = notifications_.Receive(false, datagram, failure);
@@ -272,7 +272,7 @@ void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor) {
 }
 
 bool NetlinkTableSource::RefillDue() const {
-  const size_t periods = std::max<size_t>(1, cache_.size() / kLinksPerRefillPeriod);
+  const size_t periods = std::max<size_t>(1, cache_.Size() / kLinksPerRefillPeriod);
   return linksDown_ > 0 &&
          static_cast<size_t>(readsSinceLinkDump_) > periods * kReadsBetweenLinkDumps;
 }

@@ -48,9 +48,9 @@ class NetlinkTableSource final : public IfTableSource {
   SnapshotResult Snapshot(IfRowVisitor& visitor) override;
   std::string LastFailure() const override { return Describe(failure_); }
 
-  const LinkDetails& details() const { return details_; }
+  const LinkDetails& Details() const { return details_; }
   // How often the cache was filled by a link dump; for tests and measurements.
-  uint64_t link_dumps() const { return linkDumps_; }
+  uint64_t LinkDumps() const { return linkDumps_; }
 
  private:
   enum class Attempt { kConsistent, kChanged, kFailed };

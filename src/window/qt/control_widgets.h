@@ -1,5 +1,5 @@
-// The widgets the monitor window is built from, one kind per kind of designed control. Each
-// takes its look from a ControlDesign; none of them knows its place in the window.
+// The widgets the monitor window is built from, one kind per kind of control in the layout table.
+// Each takes its look from a ControlDesign; none of them knows its place in the window.
 #pragma once
 
 #include <QAbstractButton>
@@ -57,7 +57,7 @@ class LineControl : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// A transparent label with the design's font, colour and alignment, in a fixed box. A text
+// A transparent label with its entry's font, colour and alignment, in a fixed box. A text
 // wider than its room is drawn condensed, in the same face and size, so that it shows whole;
 // one that fits is drawn by QLabel as always.
 class DesignLabel : public QLabel {

@@ -1,5 +1,5 @@
-// How the design data maps onto Qt: twips to logical pixels, design colours to palette roles,
-// the design font to a QFont.
+// How the layout table's data maps onto Qt: twips to logical pixels, its colours to palette
+// roles, its fonts to a QFont.
 #pragma once
 
 #include <QColor>
@@ -24,7 +24,7 @@ int TwipsToPixels(double twips);
 float PixelsToTwips(double pixels);
 
 // System colours follow the palette through a role; RGB colours are fixed. Text whose colour
-// is not set uses the button-text colour, as the design's default label text colour.
+// is not set uses the button-text colour, the layout table's default label text colour.
 struct ColorChoice {
   QPalette::ColorRole role = QPalette::ButtonText;
   std::optional<QColor> fixed;  // set for an RGB design colour

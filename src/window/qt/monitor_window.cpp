@@ -46,7 +46,7 @@ MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
   setFixedSize(pixels.outerWidth, pixels.outerHeight);
   client_->setObjectName(QStringLiteral("FfrmMain.client"));
   client_->setGeometry(pixels.frame, pixels.frame, pixels.clientWidth, pixels.clientHeight);
-  // The designed position, the top-left corner of the screen, where the window opens when
+  // The layout table's position, the top-left corner of the screen, where the window opens when
   // start-up does not move it. A position set before the first show is one the window asked
   // for, which the window manager keeps instead of placing the window by its own rule.
   move(0, 0);

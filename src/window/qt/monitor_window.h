@@ -1,5 +1,5 @@
 // The monitor window in Qt: a frameless top-level window that draws its own fixed dialog
-// frame and holds every designed control, built from WindowLayout().
+// frame and holds every control of the layout table, built from WindowLayout().
 #pragma once
 
 #include <QElapsedTimer>

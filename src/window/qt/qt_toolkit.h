@@ -1,7 +1,6 @@
 // The Toolkit seam of the window's logic, implemented on the Qt monitor window.
 #pragma once
 
-#include "stats/table_source.h"
 #include "window/number_text.h"
 #include "window/qt/monitor_window.h"
 #include "window/toolkit.h"

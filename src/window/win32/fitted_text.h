@@ -1,5 +1,6 @@
-// A label's text drawn whole inside its box: in the design font where it fits, else in the same
-// face condensed (a narrower character width) until it does, keeping the design's alignment.
+// A label's text drawn whole inside its box: in its font from the layout table where it fits, else
+// in the same face condensed (a narrower character width) until it does, keeping the table's
+// alignment.
 #pragma once
 
 #include <windows.h>

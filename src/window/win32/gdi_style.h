@@ -1,4 +1,4 @@
-// How the design data maps onto GDI: design colours to COLORREF, the design font to a LOGFONT
+// How the layout table's data maps onto GDI: its colours to COLORREF, its fonts to a LOGFONT
 // at the window's resolution, and the drawn edges of the frame and the title strip.
 #pragma once
 
@@ -9,7 +9,7 @@
 namespace tidewatch::window::win32 {
 
 // The system colour index of a design colour: its own for a system colour, the button-text
-// colour for a colour that is not set (the design's default label text colour); -1 for RGB.
+// colour for a colour that is not set (the layout table's default label text colour); -1 for RGB.
 int SystemColorIndex(DesignColor color);
 // RGB design colours are written 0x00BBGGRR, which is a COLORREF as it stands.
 COLORREF ToColorRef(DesignColor color);

@@ -49,7 +49,7 @@ TEST(LinkDetails, SysfsIsAskedOnlyAboutLinksThatMayBeWireless) {
     details.BeginSnapshot({});
     EXPECT_EQ(details.Lookup(link).wireless, c.wireless) << c.name;
     details.EndSnapshot();
-    EXPECT_EQ(details.wireless_lookups(), c.lookedUp ? 1u : 0u) << c.name;
+    EXPECT_EQ(details.WirelessLookups(), c.lookedUp ? 1u : 0u) << c.name;
   }
 }
 

@@ -69,7 +69,7 @@ TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgainOnANewSocket) {
     IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, Table());
-    EXPECT_EQ(kernel.requests_of(interrupted), 2);
+    EXPECT_EQ(kernel.RequestsOf(interrupted), 2);
     EXPECT_EQ(kernel.busyReplies, 0);
   }
 }
@@ -133,7 +133,7 @@ TEST(NetlinkTableSource, AKernelWithoutTheStatisticsDumpIsReadFromFullLinkDumps)
     ExpectTable(table, kernel.links);
     EXPECT_EQ(source.LastFailure(), "");
     // Nothing listens for notifications that no read will apply: their queue would only fill.
-    EXPECT_FALSE(kernel.notifications_open());
+    EXPECT_FALSE(kernel.NotificationsOpen());
 
     // Traffic, and changes that need no notification now: each read dumps every link.
     kernel.links[1].stats64.rx_bytes += 5000;

@@ -245,7 +245,7 @@ TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
     EXPECT_EQ(kernel.requests,
               (std::vector<uint16_t>{RTM_GETLINK, RTM_GETSTATS, RTM_GETSTATS, RTM_GETSTATS}));
     EXPECT_EQ(kernel.netlinkSocketsOpened, 2);  // requests, notifications
-    EXPECT_TRUE(kernel.notifications_open());
+    EXPECT_TRUE(kernel.NotificationsOpen());
   }
   EXPECT_TRUE(kernel.openFds.empty());  // the source closes what it opened
 }
@@ -302,8 +302,8 @@ TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, kernel.links);
   }
-  EXPECT_EQ(kernel.requests_of(RTM_GETLINK), 1);
-  EXPECT_EQ(source.link_dumps(), 1u);
+  EXPECT_EQ(kernel.RequestsOf(RTM_GETLINK), 1);
+  EXPECT_EQ(source.LinkDumps(), 1u);
   EXPECT_EQ(table.rows[1].dwPhysAddrLen, 6u);
   EXPECT_EQ(table.rows[1].bPhysAddr[5], 9u);
   EXPECT_EQ(table.rows[1].dwAdminStatus, 2u);
@@ -325,11 +325,11 @@ TEST(NetlinkTableSource, AnAliasSetWhileTheLinkIsDownShowsAtTheNextRegularLinkDu
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   }
   EXPECT_EQ(description(), "eth0");
-  EXPECT_EQ(source.link_dumps(), 1u);
+  EXPECT_EQ(source.LinkDumps(), 1u);
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   EXPECT_EQ(description(), "set while down");
-  EXPECT_EQ(source.link_dumps(), 2u);
-  EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), NetlinkTableSource::kReadsBetweenLinkDumps + 1);
+  EXPECT_EQ(source.LinkDumps(), 2u);
+  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), NetlinkTableSource::kReadsBetweenLinkDumps + 1);
 }
 
 // Only a link that is down takes an alias silently: while every link is up the cache is not
@@ -359,22 +359,22 @@ TEST(NetlinkTableSource, TheCacheIsFilledAfreshRegularlyOnlyWhileALinkIsDown) {
     for (int read = 1; read <= 3 * c.period; ++read) {
       ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     }
-    EXPECT_EQ(source.link_dumps(), 1u) << "every link is up";
+    EXPECT_EQ(source.LinkDumps(), 1u) << "every link is up";
 
     kernel.links[1].flags = IFF_BROADCAST;  // down, as a notification says
     kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, kernel.links[1]));
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-    EXPECT_EQ(source.link_dumps(), 1u);
+    EXPECT_EQ(source.LinkDumps(), 1u);
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-    const uint64_t dumpsBefore = source.link_dumps();  // one more: the refill was long due
+    const uint64_t dumpsBefore = source.LinkDumps();  // one more: the refill was long due
     EXPECT_EQ(dumpsBefore, 2u);
     kernel.links[1].alias = "set while down";
     for (int read = 2; read <= c.period; ++read) {
       ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     }
-    EXPECT_EQ(source.link_dumps(), dumpsBefore);
+    EXPECT_EQ(source.LinkDumps(), dumpsBefore);
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-    EXPECT_EQ(source.link_dumps(), dumpsBefore + 1);
+    EXPECT_EQ(source.LinkDumps(), dumpsBefore + 1);
     EXPECT_EQ(std::string(table.rows[1].bDescr.begin(),
                           table.rows[1].bDescr.begin() + table.rows[1].dwDescrLen),
               "set while down");
@@ -429,8 +429,8 @@ TEST(NetlinkTableSource, ADoubtfulCacheIsFilledAfreshAndTheReadStillSucceeds) {
     doubt.make(kernel);
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, kernel.links);
-    EXPECT_EQ(source.link_dumps(), 2u);
-    EXPECT_TRUE(kernel.notifications_open());
+    EXPECT_EQ(source.LinkDumps(), 2u);
+    EXPECT_TRUE(kernel.NotificationsOpen());
   }
 }
 
@@ -482,8 +482,8 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
       };
       ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
       ExpectTable(table, kernel.links);
-      EXPECT_EQ(source.link_dumps(), 1u);
-      EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), firstRead ? 2 : 3);
+      EXPECT_EQ(source.LinkDumps(), 1u);
+      EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), firstRead ? 2 : 3);
     }
   }
 }
@@ -503,7 +503,7 @@ TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
   EXPECT_EQ(TakeSnapshot(source, table), SnapshotResult::kFailed);
   EXPECT_TRUE(table.rows.empty());
   EXPECT_EQ(source.LastFailure(), "links changed while the counters were read");
-  EXPECT_EQ(kernel.requests_of(RTM_GETSTATS), 1 + NetlinkTableSource::kAttempts);
+  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 1 + NetlinkTableSource::kAttempts);
 
   kernel.onRequest = nullptr;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
@@ -568,7 +568,7 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
     EXPECT_EQ(table.rows[i].dwSpeed, expected[i].speed);
   }
   // Every link up with a carrier was asked, whatever its type: all but nocar0.
-  EXPECT_EQ(source.details().speed_queries(), 7u);
+  EXPECT_EQ(source.Details().SpeedQueries(), 7u);
 
   // The next snapshot asks nothing again.
   const int ioctls = kernel.ioctlCalls;
@@ -602,13 +602,13 @@ TEST(LinkDetails, SpeedIsAskedAgainWhenTheLinkChangesOrTheAnswerAges) {
     return facts.speed;
   };
   EXPECT_EQ(lookup(), 100'000'000u);
-  EXPECT_EQ(details.speed_queries(), 1u);
+  EXPECT_EQ(details.SpeedQueries(), 1u);
 
   kernel.speeds["eth0"] = 1000;  // renegotiated: the carrier went down and up
   EXPECT_EQ(lookup(), 100'000'000u);
   link.carrierChanges += 2;
   EXPECT_EQ(lookup(), 1'000'000'000u);
-  EXPECT_EQ(details.speed_queries(), 2u);
+  EXPECT_EQ(details.SpeedQueries(), 2u);
 
   kernel.speeds["eth0"] = 2500;  // changed silently: seen once the answer is old enough
   at += LinkDetails::kSpeedLifetime / 2;
@@ -617,16 +617,16 @@ TEST(LinkDetails, SpeedIsAskedAgainWhenTheLinkChangesOrTheAnswerAges) {
   EXPECT_EQ(lookup(), 2'500'000'000u);
 
   link.flags = IFF_UP;  // carrier lost: no speed, and no question asked
-  const uint64_t queries = details.speed_queries();
+  const uint64_t queries = details.SpeedQueries();
   EXPECT_EQ(lookup(), 0u);
-  EXPECT_EQ(details.speed_queries(), queries);
+  EXPECT_EQ(details.SpeedQueries(), queries);
 
   // A link that is gone is forgotten; a new link with its index is asked afresh.
   details.BeginSnapshot(at);
   details.EndSnapshot();
   link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
   EXPECT_EQ(lookup(), 2'500'000'000u);
-  EXPECT_EQ(details.speed_queries(), queries + 1);
+  EXPECT_EQ(details.SpeedQueries(), queries + 1);
 }
 
 TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
@@ -648,12 +648,12 @@ TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
   EXPECT_EQ(lookup(), 0u);
   at += 10 * LinkDetails::kSpeedLifetime;
   EXPECT_EQ(lookup(), 0u);
-  EXPECT_EQ(details.speed_queries(), 1u);  // a driver without speeds does not grow one
+  EXPECT_EQ(details.SpeedQueries(), 1u);  // a driver without speeds does not grow one
 
   link.carrierChanges += 2;  // the link changed: asked again
   kernel.speeds["ifb0"] = 10;
   EXPECT_EQ(lookup(), 10'000'000u);
-  EXPECT_EQ(details.speed_queries(), 2u);
+  EXPECT_EQ(details.SpeedQueries(), 2u);
 }
 
 TEST(LinkDetails, WirelessLookupOncePerIndexAndName) {
@@ -676,13 +676,13 @@ TEST(LinkDetails, WirelessLookupOncePerIndexAndName) {
   rename("wlan0");
   EXPECT_TRUE(lookup());
   EXPECT_TRUE(lookup());
-  EXPECT_EQ(details.wireless_lookups(), 1u);
+  EXPECT_EQ(details.WirelessLookups(), 1u);
   rename("eth1");
   EXPECT_FALSE(lookup());
-  EXPECT_EQ(details.wireless_lookups(), 2u);
+  EXPECT_EQ(details.WirelessLookups(), 2u);
   rename("..");  // never sent into the file system
   EXPECT_FALSE(lookup());
-  EXPECT_EQ(details.wireless_lookups(), 2u);
+  EXPECT_EQ(details.WirelessLookups(), 2u);
 }
 
 }  // namespace

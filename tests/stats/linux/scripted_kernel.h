@@ -101,11 +101,11 @@ class ScriptedKernel final : public SystemCalls {
   // The IFLA_EXT_MASK of every link dump request, in order.
   std::vector<uint32_t> linkDumpMasks;
 
-  bool notifications_open() const {
+  bool NotificationsOpen() const {
     return std::any_of(openFds.begin(), openFds.end(),
                        [this](int fd) { return notificationFds_.count(fd) != 0; });
   }
-  int requests_of(uint16_t type) const {
+  int RequestsOf(uint16_t type) const {
     return static_cast<int>(std::count(requests.begin(), requests.end(), type));
   }
 

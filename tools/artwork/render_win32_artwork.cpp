@@ -4,7 +4,7 @@
 #include <QDir>
 #include <cstdio>
 
-#include "win32_artwork.h"
+#include "artwork/win32_artwork.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

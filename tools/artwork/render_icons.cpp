@@ -8,8 +8,8 @@
 #include <QList>
 #include <cstdio>
 
-#include "ico_file.h"
-#include "icon_sizes.h"
+#include "artwork/ico_file.h"
+#include "artwork/icon_sizes.h"
 #include "window/qt/artwork.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "win32_artwork.h"
+#include "artwork/win32_artwork.h"
 #include "window/pixel_layout.h"
 
 namespace tidewatch::artwork {

@@ -1,4 +1,4 @@
-#include "win32_artwork.h"
+#include "artwork/win32_artwork.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "ico_file.h"
+#include "artwork/ico_file.h"
 
 #include <QBuffer>
 #include <QtEndian>

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ico_file.h"
-#include "icon_sizes.h"
+#include "artwork/ico_file.h"
+#include "artwork/icon_sizes.h"
 #include "window/qt/artwork.h"
 
 namespace tidewatch::icon {
