@@ -72,6 +72,7 @@ def folder_rules() -> dict[str, tuple[str, ...]]:
         "tools/artwork": ("std", "qt", "window", "window/qt", "artwork", "win32 artwork ids"),
         "bench": ("std", "posix", "linux", "libmnl", "stats", "stats/linux", "helper"),
         "bench/reliability": ("std", "helper"),
+        "bench/rtnl": ("std", "posix", "linux", "stats", "helper"),
         "bench/window": ("std", "helper") + TOOLKITS["qt"],
         "bench/win32": ("std",) + TOOLKITS["win32"],
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -163,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // left), each either a complete table or nothing, and a failure always with its reason.
   FuzzedKernel kernel;
   kernel.datagrams = datagrams;
-  NetlinkTableSource source(kernel);
+  // The fuzzed kernel answers at once; no read may take /proc/net/dev instead.
+  NetlinkTableSource source(kernel, std::chrono::minutes(1));
   for (int snapshot = 0; snapshot < 3; ++snapshot) {
     RowCounter handedOut;
     const SnapshotResult result = source.Snapshot(handedOut);

@@ -27,6 +27,12 @@ class LinkCache {
   bool Matches(std::span<const LinkCounters> rows);
   const LinkAttributes* Find(uint32_t index) const;
   size_t Size() const { return entries_.size(); }
+  template <typename Visit>
+  void ForEach(Visit&& visit) const {
+    for (const auto& [index, entry] : entries_) {
+      visit(entry.attributes);
+    }
+  }
 
  private:
   struct Entry {

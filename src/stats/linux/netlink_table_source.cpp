@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "stats/linux/link_row.h"
+#include "stats/linux/proc_net_dev_parser.h"
 
 namespace tidewatch::stats {
 
@@ -23,11 +24,6 @@ struct LinkDumpRequest {
   ifinfomsg info;
   rtattr maskHeader;
   uint32_t mask;
-};
-
-struct StatsDumpRequest {
-  nlmsghdr header;
-  if_stats_msg stats;
 };
 
 template <typename Request>
@@ -47,14 +43,6 @@ LinkDumpRequest MakeLinkDumpRequest(bool withCounters) {
   return request;
 }
 
-StatsDumpRequest MakeStatsDumpRequest() {
-  StatsDumpRequest request{};
-  SetDumpHeader(request, RTM_GETSTATS);
-  request.stats.family = AF_UNSPEC;
-  request.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
-  return request;
-}
-
 template <typename Request>
 std::span<uint8_t> BytesOf(Request& request) {
   return std::span<uint8_t>(reinterpret_cast<uint8_t*>(&request), sizeof request);
@@ -62,8 +50,12 @@ std::span<uint8_t> BytesOf(Request& request) {
 
 }  // namespace
 
-NetlinkTableSource::NetlinkTableSource(SystemCalls& calls)
-    : requests_(calls, 0), notifications_(calls, RTMGRP_LINK), details_(calls) {}
+NetlinkTableSource::NetlinkTableSource(SystemCalls& calls, std::chrono::milliseconds countersBound)
+    : calls_(calls),
+      requests_(calls, 0),
+      notifications_(calls, RTMGRP_LINK),
+      countersDumper_(calls, countersBound),
+      details_(calls) {}
 
 SnapshotResult NetlinkTableSource::Snapshot(IfRowVisitor& visitor) {
   failure_ = ReadFailure{};
@@ -112,7 +104,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
       return resynced;
     }
   }
-  if (const Attempt counted = RunDump(Dump::kCounters); counted != Attempt::kConsistent) {
+  if (const Attempt counted = DumpCounters(); counted != Attempt::kConsistent) {
     if (counted == Attempt::kFailed && failure_.error == EOPNOTSUPP) {
       // A kernel without the statistics dump refuses every one: the next attempt takes the
       // counters from a full link dump instead, as does every read after it.
@@ -129,6 +121,64 @@ NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
     return Attempt::kChanged;
   }
   return CheckMatch();
+}
+
+NetlinkTableSource::Attempt NetlinkTableSource::DumpCounters() {
+  switch (countersDumper_.Dump(counters_, failure_)) {
+    case CountersDumper::Result::kDone:
+      return Attempt::kConsistent;
+    case CountersDumper::Result::kInterrupted:
+      return Attempt::kChanged;
+    case CountersDumper::Result::kFailed:
+      return Attempt::kFailed;
+    case CountersDumper::Result::kLate:
+      break;
+  }
+  ++lateCounters_;
+  return ReadCountersFromProc();
+}
+
+// The file names links, the counters dump gives indexes: the cache maps the one to the other,
+// and the notifications read after these counters tell whether it still held.
+NetlinkTableSource::Attempt NetlinkTableSource::ReadCountersFromProc() {
+  static constexpr char kPath[] = "/proc/net/dev";
+  static constexpr size_t kMaxText = 64 * 1024 * 1024;
+  procText_.resize(std::max<size_t>(procText_.size(), 64 * 1024));
+  ssize_t got = 0;
+  for (;;) {
+    got = calls_.ReadFile(kPath, procText_.data(), procText_.size());
+    if (got < 0 || static_cast<size_t>(got) < procText_.size() || procText_.size() >= kMaxText) {
+      break;
+    }
+    procText_.resize(procText_.size() * 2);  // it may hold more than was read
+  }
+  if (got < 0 || static_cast<size_t>(got) >= procText_.size()) {
+    failure_ = ReadFailure{"read /proc/net/dev", got < 0 ? errno : 0};
+    return Attempt::kFailed;
+  }
+  indexByName_.clear();
+  cache_.ForEach([this](const LinkAttributes& link) {
+    indexByName_.emplace(std::string(link.name.begin(), link.name.begin() + link.nameLength),
+                         link.index);
+  });
+  counters_.clear();
+  const bool parsed = ParseProcNetDev(
+      std::string_view(procText_.data(), static_cast<size_t>(got)),
+      [this](std::string_view name) -> std::optional<uint32_t> {
+        const auto found = indexByName_.find(std::string(name));
+        return found == indexByName_.end() ? std::nullopt : std::optional(found->second);
+      },
+      counters_);
+  if (!parsed) {
+    // A link the cache does not know by that name: a notification must have been missed.
+    failure_ = ReadFailure{"counters and links disagree"};
+    notifications_.Close();
+    return Attempt::kChanged;
+  }
+  // Rows come in the kernel's ifindex order, as the counters dump gives them.
+  std::sort(counters_.begin(), counters_.end(),
+            [](const LinkCounters& a, const LinkCounters& b) { return a.index < b.index; });
+  return Attempt::kConsistent;
 }
 
 // Links and counters come from the same messages, so they cannot mix states.
@@ -167,20 +217,15 @@ NetlinkTableSource::Attempt NetlinkTableSource::RunDump(Dump what) {
     return Attempt::kFailed;
   }
   LinkDumpRequest linkRequest = MakeLinkDumpRequest(what == Dump::kLinksWithCounters);
-  StatsDumpRequest statsRequest = MakeStatsDumpRequest();
-  if (what != Dump::kCounters) {
-    links_.clear();
-  }
-  if (what != Dump::kLinks) {
+  links_.clear();
+  if (what == Dump::kLinksWithCounters) {
     counters_.clear();
   }
   std::vector<LinkCounters>* linkCounters = what == Dump::kLinksWithCounters ? &counters_ : nullptr;
   const DatagramResult result = requests_.Dump(
-      what == Dump::kCounters ? BytesOf(statsRequest) : BytesOf(linkRequest),
+      BytesOf(linkRequest),
       [&](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
-        return what == Dump::kCounters
-                   ? ParseStatsDatagram(datagram, replyTo, counters_, failure)
-                   : ParseLinkDatagram(datagram, replyTo, links_, linkCounters, failure);
+        return ParseLinkDatagram(datagram, replyTo, links_, linkCounters, failure);
       },
       failure_);
   switch (result) {
@@ -279,6 +324,7 @@ bool NetlinkTableSource::RefillDue() const {
 
 void NetlinkTableSource::Reset() {
   requests_.Close();
+  countersDumper_.Close();
   notifications_.Close();
   cache_.Clear();
 }

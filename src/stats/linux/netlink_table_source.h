@@ -14,15 +14,27 @@
 // the alias of a link that is down may be that old. While every link is up, nothing calls
 // for it.
 //
+// The counters dump waits on the kernel's rtnl lock, which another program can hold for long
+// (tearing down a namespace of thousands of links holds it for half a second). So it runs on a
+// thread of its own, and a read waits for it only up to kCountersBound: past that, the read
+// takes the counters from /proc/net/dev instead, which the kernel writes without the lock
+// (a link dump waits as long as the counters dump), naming each link by its cached name. The
+// late dump's answer is thrown away; until it has ended, every read takes /proc/net/dev. That
+// file lists fewer counters: while the lock is held elsewhere, a row's dwInUnknownProtos is 0
+// and its dwInDiscards includes the receive misses.
+//
 // A kernel older than 4.7 has no RTM_GETSTATS and refuses it (EOPNOTSUPP). The first refusal
 // switches the source, for good, to one full link dump per read, whose link messages carry
 // the counters; the cache is then filled afresh from each of them, and no notifications are
 // needed.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "stats/linux/counters_dumper.h"
 #include "stats/linux/link_cache.h"
 #include "stats/linux/link_details.h"
 #include "stats/linux/link_reply_parser.h"
@@ -40,8 +52,10 @@ class NetlinkTableSource final : public IfTableSource {
   static constexpr int kAttempts = 4;
   static constexpr int kReadsBetweenLinkDumps = 60;
   static constexpr size_t kLinksPerRefillPeriod = 1000;
+  static constexpr std::chrono::milliseconds kCountersBound{50};
 
-  explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls());
+  explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls(),
+                              std::chrono::milliseconds countersBound = kCountersBound);
 
   // Hands out rows only once the read is complete: a failure of any kind gives kFailed and no
   // rows; a system without rtnetlink gives kNotSupported.
@@ -51,6 +65,9 @@ class NetlinkTableSource final : public IfTableSource {
   const LinkDetails& Details() const { return details_; }
   // How often the cache was filled by a link dump; for tests and measurements.
   uint64_t LinkDumps() const { return linkDumps_; }
+  // How many reads took /proc/net/dev because the counters dump was late.
+  uint64_t LateCounters() const { return lateCounters_; }
+  const CountersDumper& Dumper() const { return countersDumper_; }
 
  private:
   enum class Attempt { kConsistent, kChanged, kFailed };
@@ -58,12 +75,13 @@ class NetlinkTableSource final : public IfTableSource {
   enum class Dump {
     kLinks,              // every link, without counters: fills the cache
     kLinksWithCounters,  // every link with its counters, for a kernel without kCounters
-    kCounters,           // the counters of every link
   };
 
   SnapshotResult Read();
   Attempt TryRead();
   Attempt TryReadFromFullDump();
+  Attempt DumpCounters();
+  Attempt ReadCountersFromProc();
   Attempt Resync();
   // Sends the request for `what` and takes its reply into links_ or counters_ (or both).
   Attempt RunDump(Dump what);
@@ -77,17 +95,22 @@ class NetlinkTableSource final : public IfTableSource {
   void Reset();
   bool RefillDue() const;
 
+  SystemCalls& calls_;
   NetlinkSocket requests_;
   NetlinkSocket notifications_;
+  CountersDumper countersDumper_;
   LinkCache cache_;
   LinkDetails details_;
   // Kept between reads so that their storage is reused.
   std::vector<LinkAttributes> links_;
   std::vector<LinkCounters> counters_;
   LinkAttributes scratch_;
+  std::vector<char> procText_;
+  std::unordered_map<std::string, uint32_t> indexByName_;
   IfRow row_;
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;
+  uint64_t lateCounters_ = 0;
   int readsSinceLinkDump_ = 0;
   size_t linksDown_ = 0;            // in the latest table handed out
   bool kernelHasStatsDump_ = true;  // until it refuses RTM_GETSTATS

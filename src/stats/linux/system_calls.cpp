@@ -43,9 +43,22 @@ class Kernel final : public SystemCalls {
     if (fd < 0) {
       return -1;
     }
-    const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, buffer, capacity); });
+    // A file of the kernel may come in several reads (a page of /proc at a time).
+    size_t filled = 0;
+    while (filled < capacity) {
+      const ssize_t got =
+          RetryOnInterrupt([&] { return ::read(fd, buffer + filled, capacity - filled); });
+      if (got < 0) {
+        ::close(fd);
+        return -1;
+      }
+      if (got == 0) {
+        break;
+      }
+      filled += static_cast<size_t>(got);
+    }
     ::close(fd);
-    return got;
+    return static_cast<ssize_t>(filled);
   }
 };
 

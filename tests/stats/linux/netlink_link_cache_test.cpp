@@ -65,7 +65,7 @@ TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgainOnANewSocket) {
     kernel.links = Table();
     kernel.linksPerDatagram = 1;
     kernel.interruptedDumps = {interrupted};
-    NetlinkTableSource source(kernel);
+    NetlinkTableSource source(kernel, kNeverLate);
     IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, Table());
@@ -93,7 +93,7 @@ TEST(NetlinkTableSource, ACacheInDoubtStaysInDoubtUntilARefillCompletes) {
     ScriptedKernel kernel;
     kernel.links = Table();
     kernel.linksPerDatagram = 1;
-    NetlinkTableSource source(kernel);
+    NetlinkTableSource source(kernel, kNeverLate);
     IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
 
@@ -127,7 +127,7 @@ TEST(NetlinkTableSource, AKernelWithoutTheStatisticsDumpIsReadFromFullLinkDumps)
     kernel.hasStatsDump = false;
     kernel.hasStats64 = hasStats64;
     kernel.links = Table();
-    NetlinkTableSource source(kernel);
+    NetlinkTableSource source(kernel, kNeverLate);
     IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, kernel.links);

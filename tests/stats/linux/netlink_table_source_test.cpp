@@ -203,7 +203,7 @@ TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndItsReasonAndTheNextSnapshotWork
     SCOPED_TRACE(fault.what);
     ScriptedKernel kernel;
     kernel.links = Table();
-    NetlinkTableSource source(kernel);
+    NetlinkTableSource source(kernel, kNeverLate);
     IfTable table;
     fault.script(kernel);
     const SnapshotResult result = TakeSnapshot(source, table);
@@ -232,7 +232,7 @@ TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
   ScriptedKernel kernel;
   kernel.links = Table();
   {
-    NetlinkTableSource source(kernel);
+    NetlinkTableSource source(kernel, kNeverLate);
     IfTable table;
     uint32_t previousSequence = 0;
     for (int i = 0; i < 3; ++i) {
@@ -244,7 +244,7 @@ TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
     }
     EXPECT_EQ(kernel.requests,
               (std::vector<uint16_t>{RTM_GETLINK, RTM_GETSTATS, RTM_GETSTATS, RTM_GETSTATS}));
-    EXPECT_EQ(kernel.netlinkSocketsOpened, 2);  // requests, notifications
+    EXPECT_EQ(kernel.netlinkSocketsOpened, 3);  // link dumps, counters dumps, notifications
     EXPECT_TRUE(kernel.NotificationsOpen());
   }
   EXPECT_TRUE(kernel.openFds.empty());  // the source closes what it opened
@@ -253,7 +253,7 @@ TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
 TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump) {
   ScriptedKernel kernel;
   kernel.links = Table();
-  NetlinkTableSource source(kernel);
+  NetlinkTableSource source(kernel, kNeverLate);
   IfTable table;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
 
@@ -313,7 +313,7 @@ TEST(NetlinkTableSource, AnAliasSetWhileTheLinkIsDownShowsAtTheNextRegularLinkDu
   ScriptedKernel kernel;
   kernel.links = Table();
   kernel.links[1].flags = IFF_BROADCAST;  // down: the kernel sends nothing for a new alias
-  NetlinkTableSource source(kernel);
+  NetlinkTableSource source(kernel, kNeverLate);
   IfTable table;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   kernel.links[1].alias = "set while down";
@@ -354,7 +354,7 @@ TEST(NetlinkTableSource, TheCacheIsFilledAfreshRegularlyOnlyWhileALinkIsDown) {
                                       .name = "up" + std::to_string(i),
                                       .address = {}});
     }
-    NetlinkTableSource source(kernel);
+    NetlinkTableSource source(kernel, kNeverLate);
     IfTable table;
     for (int read = 1; read <= 3 * c.period; ++read) {
       ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
@@ -423,7 +423,7 @@ TEST(NetlinkTableSource, ADoubtfulCacheIsFilledAfreshAndTheReadStillSucceeds) {
     SCOPED_TRACE(doubt.what);
     ScriptedKernel kernel;
     kernel.links = Table();
-    NetlinkTableSource source(kernel);
+    NetlinkTableSource source(kernel, kNeverLate);
     IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     doubt.make(kernel);
@@ -467,7 +467,7 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
       SCOPED_TRACE(firstRead ? "during the first read" : "during a later read");
       ScriptedKernel kernel;
       kernel.links = Table();
-      NetlinkTableSource source(kernel);
+      NetlinkTableSource source(kernel, kNeverLate);
       IfTable table;
       if (!firstRead) {
         ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
@@ -491,7 +491,7 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
 TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
   ScriptedKernel kernel;
   kernel.links = Table();
-  NetlinkTableSource source(kernel);
+  NetlinkTableSource source(kernel, kNeverLate);
   IfTable table;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   kernel.onRequest = [&](uint16_t type) {
@@ -513,7 +513,7 @@ TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
 TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
   ScriptedKernel kernel;
   kernel.links = Table();
-  NetlinkTableSource source(kernel);
+  NetlinkTableSource source(kernel, kNeverLate);
   IfTable table;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   const size_t firstCapacity = kernel.lastReceiveCapacity;
@@ -527,7 +527,11 @@ TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
   EXPECT_EQ(source.LastFailure(), "recvmsg: datagram truncated");
   EXPECT_TRUE(table.rows.empty());
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-  EXPECT_GT(kernel.lastReceiveCapacity, firstCapacity);
+  // The link dump met the large link; its socket offers more now.
+  const auto largest =
+      std::max_element(kernel.receiveCapacities.begin(), kernel.receiveCapacities.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  EXPECT_GT(largest->second, firstCapacity);
   ExpectTable(table, kernel.links);
 }
 
@@ -551,7 +555,7 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
       TestLink{.index = 7, .name = "unk0"},
       TestLink{.index = 8, .arpType = ARPHRD_NONE, .name = "tun0", .address = {}},
   };
-  NetlinkTableSource source(kernel);
+  NetlinkTableSource source(kernel, kNeverLate);
   IfTable table;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   ASSERT_EQ(table.rows.size(), kernel.links.size());

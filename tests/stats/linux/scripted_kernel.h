@@ -9,6 +9,11 @@
 // read or its socket closed: a request sent on that socket meanwhile gets EBUSY, queued
 // behind the datagram of the old dump that is already waiting, and the old dump's other
 // datagrams follow.
+//
+// The source dumps the counters on a thread of its own. The kernel can hold a counters dump
+// back (as the kernel's lock does while another program holds it) until the test lets it go;
+// meanwhile only the held thread is inside this kernel's calls, and the test touches the
+// kernel again only after that thread has left (see WaitWhileBusy).
 #pragma once
 
 #include <linux/ethtool.h>
@@ -19,14 +24,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link_reply_builder.h"
@@ -56,6 +65,17 @@ inline ReceiveStep Datagram(std::function<Bytes(uint32_t, uint32_t)> build) {
 // A notification as the kernel multicasts it.
 inline ReceiveStep NotificationStep(uint16_t type, const TestLink& link) {
   return Datagram([type, link](uint32_t, uint32_t) { return Notification(type, link); });
+}
+
+// A bound no answer of the scripted kernel comes near, however busy the machine.
+inline constexpr std::chrono::milliseconds kNeverLate{60'000};
+
+// Waits until the source's counters dump has ended, the late one too.
+template <typename Source>
+void WaitWhileBusy(const Source& source) {
+  while (source.Dumper().Busy()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 class ScriptedKernel final : public SystemCalls {
@@ -95,7 +115,8 @@ class ScriptedKernel final : public SystemCalls {
   std::vector<uint16_t> requests;  // the type of every dump request, in order
   int ioctlCalls = 0;
   int pathLookups = 0;
-  size_t lastReceiveCapacity = 0;  // of the request socket
+  size_t lastReceiveCapacity = 0;           // of the request sockets
+  std::map<int, size_t> receiveCapacities;  // the last of each request socket
   uint32_t lastSequence = 0;
   int busyReplies = 0;  // requests refused with EBUSY: a dump was still in flight
   // The IFLA_EXT_MASK of every link dump request, in order.
@@ -107,6 +128,19 @@ class ScriptedKernel final : public SystemCalls {
   }
   int RequestsOf(uint16_t type) const {
     return static_cast<int>(std::count(requests.begin(), requests.end(), type));
+  }
+
+  // Holds every counters dump request from now on until ReleaseCountersDumps().
+  void HoldCountersDumps() {
+    const std::lock_guard lock(holdMutex_);
+    holdCounters_ = true;
+  }
+  void ReleaseCountersDumps() {
+    {
+      const std::lock_guard lock(holdMutex_);
+      holdCounters_ = false;
+    }
+    released_.notify_all();
   }
 
   int Socket(int domain, int, int) override {
@@ -147,6 +181,10 @@ class ScriptedKernel final : public SystemCalls {
     }
     nlmsghdr header;
     std::memcpy(&header, data, sizeof header);
+    if (header.nlmsg_type == RTM_GETSTATS) {
+      std::unique_lock lock(holdMutex_);
+      released_.wait(lock, [this] { return !holdCounters_; });
+    }
     lastSequence = header.nlmsg_seq;
     requests.push_back(header.nlmsg_type);
     const uint32_t mask = header.nlmsg_type == RTM_GETLINK ? ExtMaskOf(data, size) : 0;
@@ -172,6 +210,7 @@ class ScriptedKernel final : public SystemCalls {
     std::optional<ReceiveStep> step;
     if (notificationFds_.count(fd) == 0) {
       lastReceiveCapacity = message->msg_iov[0].iov_len;
+      receiveCapacities[fd] = lastReceiveCapacity;
     }
     if (notificationFds_.count(fd) != 0) {
       if (!(flags & MSG_DONTWAIT)) {
@@ -258,6 +297,7 @@ class ScriptedKernel final : public SystemCalls {
     ++pathLookups;
     const auto file = files.find(path);
     if (file == files.end()) {
+      errno = ENOENT;
       return -1;
     }
     const size_t size = std::min(capacity, file->second.size());
@@ -268,6 +308,10 @@ class ScriptedKernel final : public SystemCalls {
   static uint32_t PortOf(int fd) { return kFirstPort + static_cast<uint32_t>(fd); }
 
  private:
+  std::mutex holdMutex_;
+  std::condition_variable released_;
+  bool holdCounters_ = false;
+
   struct QueuedReply {
     ReceiveStep step;
     bool ofDump;  // a datagram of a dump, which is in flight until its last one is read

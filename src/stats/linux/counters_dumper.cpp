@@ -1,0 +1,116 @@
+#include "stats/linux/counters_dumper.h"
+
+#include <linux/if_link.h>
+#include <linux/rtnetlink.h>
+
+namespace tidewatch::stats::netlink {
+
+namespace {
+
+struct StatsDumpRequest {
+  nlmsghdr header;
+  if_stats_msg stats;
+};
+
+StatsDumpRequest MakeStatsDumpRequest() {
+  StatsDumpRequest request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = RTM_GETSTATS;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.stats.family = AF_UNSPEC;
+  request.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+  return request;
+}
+
+}  // namespace
+
+CountersDumper::CountersDumper(SystemCalls& calls, std::chrono::milliseconds bound)
+    : bound_(bound), socket_(calls, 0), thread_([this] { Serve(); }) {}
+
+CountersDumper::~CountersDumper() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();  // a late dump ends with the kernel's receive timeout at the latest
+}
+
+CountersDumper::Result CountersDumper::Dump(std::vector<LinkCounters>& counters,
+                                            ReadFailure& failure) {
+  std::unique_lock lock(mutex_);
+  if (state_ != State::kIdle) {
+    return Result::kLate;  // the late dump has not ended yet
+  }
+  counters_.swap(counters);  // the caller's storage is reused for this dump
+  state_ = State::kRequested;
+  changed_.notify_all();
+  if (!changed_.wait_for(lock, bound_, [this] { return state_ == State::kDone; })) {
+    state_ = State::kAbandoned;
+    return Result::kLate;
+  }
+  state_ = State::kIdle;
+  counters.swap(counters_);
+  if (result_ == Result::kFailed) {
+    failure = failure_;
+  }
+  return result_;
+}
+
+void CountersDumper::Close() {
+  const std::lock_guard lock(mutex_);
+  if (state_ == State::kIdle) {
+    socket_.Close();  // the dump's thread waits for a request meanwhile
+  }
+}
+
+bool CountersDumper::Busy() const {
+  const std::lock_guard lock(mutex_);
+  return state_ == State::kRequested || state_ == State::kAbandoned;
+}
+
+void CountersDumper::Serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || state_ == State::kRequested; });
+    if (stopping_) {
+      return;
+    }
+    lock.unlock();
+    const Result result = RunDump();
+    lock.lock();
+    result_ = result;
+    if (state_ == State::kAbandoned) {
+      state_ = State::kIdle;  // its answer is of a moment gone by
+    } else {
+      state_ = State::kDone;
+      changed_.notify_all();
+    }
+  }
+}
+
+// Runs on the dump's thread, which alone touches socket_, counters_ and failure_ meanwhile.
+CountersDumper::Result CountersDumper::RunDump() {
+  failure_ = ReadFailure{};
+  counters_.clear();
+  if (socket_.Open(failure_) != OpenResult::kOpen) {
+    return Result::kFailed;
+  }
+  StatsDumpRequest request = MakeStatsDumpRequest();
+  const DatagramResult result = socket_.Dump(
+      std::span<uint8_t>(reinterpret_cast<uint8_t*>(&request), sizeof request),
+      [this](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
+        return ParseStatsDatagram(datagram, replyTo, counters_, failure);
+      },
+      failure_);
+  switch (result) {
+    case DatagramResult::kDone:
+      return Result::kDone;
+    case DatagramResult::kInterrupted:
+      return Result::kInterrupted;
+    default:
+      return Result::kFailed;
+  }
+}
+
+}  // namespace tidewatch::stats::netlink

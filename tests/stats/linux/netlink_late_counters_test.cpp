@@ -1,0 +1,199 @@
+// Reads whose counters dump the kernel holds back, as it does while another program holds its
+// rtnl lock: the read takes the counters from /proc/net/dev instead, and the held dump's late
+// answer never reaches a read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scripted_kernel.h"
+#include "stats/linux/netlink_table_source.h"
+#include "stats/linux/proc_net_dev_parser.h"
+#include "table_source_fixture.h"
+
+namespace tidewatch::stats::netlink::testing {
+namespace {
+
+constexpr char kProcNetDev[] = "/proc/net/dev";
+constexpr std::chrono::milliseconds kShortBound{20};
+
+// The file as the kernel writes it, its lines in the order given.
+std::string ProcNetDevOf(const std::vector<TestLink>& links) {
+  std::string text =
+      "Inter-|   Receive                                                |  Transmit\n"
+      " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
+      "drop fifo colls carrier compressed\n";
+  for (const TestLink& link : links) {
+    const rtnl_link_stats64& s = link.stats64;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%6s: %7llu %7llu %4llu %4llu %4llu %5llu %10llu %9llu %8llu %7llu %4llu %4llu "
+                  "%4llu %5llu %7llu %10llu\n",
+                  link.name->c_str(), s.rx_bytes, s.rx_packets, s.rx_errors, s.rx_dropped,
+                  s.rx_fifo_errors, s.rx_frame_errors, s.rx_compressed, s.multicast, s.tx_bytes,
+                  s.tx_packets, s.tx_errors, s.tx_dropped, s.tx_fifo_errors, s.collisions,
+                  s.tx_carrier_errors, s.tx_compressed);
+    text += line;
+  }
+  return text;
+}
+
+std::optional<uint32_t> IndexOfTestName(std::string_view name) {
+  if (name == "lo") {
+    return 1;
+  }
+  if (name == "eth0") {
+    return 2;
+  }
+  return std::nullopt;
+}
+
+TEST(ProcNetDev, EachColumnGoesToItsCounter) {
+  const std::string text = ProcNetDevOf({}) +
+                           "  eth0: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n"
+                           "    lo:       0       0    0    0    0     0          0         0 "
+                           "       0       0    0    0    0     0       0          0\n";
+  std::vector<LinkCounters> counters;
+  ASSERT_TRUE(ParseProcNetDev(text, IndexOfTestName, counters));
+  ASSERT_EQ(counters.size(), 2u);
+  const LinkCounters& eth = counters[0];
+  EXPECT_EQ(eth.index, 2u);
+  EXPECT_EQ(eth.rxBytes, 1u);
+  EXPECT_EQ(eth.rxPackets, 2u);
+  EXPECT_EQ(eth.rxErrors, 3u);
+  EXPECT_EQ(eth.rxDropped, 4u);
+  EXPECT_EQ(eth.multicast, 8u);
+  EXPECT_EQ(eth.txBytes, 9u);
+  EXPECT_EQ(eth.txPackets, 10u);
+  EXPECT_EQ(eth.txErrors, 11u);
+  EXPECT_EQ(eth.txDropped, 12u);
+  EXPECT_EQ(eth.rxNohandler, 0u);  // not in the file
+  EXPECT_EQ(counters[1].index, 1u);
+}
+
+TEST(ProcNetDev, ATextItCannotReadWhollyIsRefused) {
+  const std::string headings = ProcNetDevOf({});
+  const struct {
+    const char* what;
+    std::string text;
+  } kCases[] = {
+      {"no headings", ""},
+      {"a name without an index", headings + "  eth9: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n"},
+      {"a column short", headings + "  eth0: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n"},
+      {"a column more", headings + "  eth0: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n"},
+      {"not a number", headings + "  eth0: 1 2 3 x 5 6 7 8 9 10 11 12 13 14 15 16\n"},
+      {"no colon", headings + "  eth0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n"},
+      {"the last line cut off", headings + "  eth0: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.what);
+    std::vector<LinkCounters> counters;
+    EXPECT_FALSE(ParseProcNetDev(testCase.text, IndexOfTestName, counters));
+  }
+}
+
+// Traffic the dump would not show: the counters of the rows must be the file's.
+std::vector<TestLink> WithTraffic(std::vector<TestLink> links, uint64_t bytes) {
+  for (TestLink& link : links) {
+    link.stats64.rx_bytes += bytes;
+    link.stats64.tx_bytes += 2 * bytes;
+  }
+  return links;
+}
+
+void ListInReverse(ScriptedKernel& kernel, std::vector<TestLink> links) {
+  std::reverse(links.begin(), links.end());
+  kernel.files[kProcNetDev] = ProcNetDevOf(links);
+}
+
+TEST(NetlinkTableSource, AHeldCountersDumpGivesTheTableOfProcNetDevInIndexOrder) {
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  NetlinkTableSource source(kernel, kShortBound);
+  IfTable table;
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  EXPECT_EQ(source.LateCounters(), 0u);
+
+  kernel.HoldCountersDumps();
+  for (uint64_t read = 1; read <= 2; ++read) {
+    SCOPED_TRACE(read);
+    const std::vector<TestLink> listed = WithTraffic(kernel.links, 100 * read);
+    ListInReverse(kernel, listed);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    ExpectTable(table, listed);  // lo first, a loopback row
+    EXPECT_EQ(source.LastFailure(), "");
+    EXPECT_EQ(source.LateCounters(), read);
+  }
+  // The second read asked the held dump nothing more.
+  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 1);
+  kernel.ReleaseCountersDumps();
+  WaitWhileBusy(source);
+  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 2);
+}
+
+TEST(NetlinkTableSource, TheLateAnswerOfAHeldDumpNeverReachesALaterRead) {
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  NetlinkTableSource source(kernel, kShortBound);
+  IfTable table;
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+
+  kernel.HoldCountersDumps();
+  ListInReverse(kernel, WithTraffic(kernel.links, 100));
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  // The held dump answers from the table as it is when it goes on: of a moment gone by.
+  kernel.links = WithTraffic(kernel.links, 5000);
+  kernel.ReleaseCountersDumps();
+  WaitWhileBusy(source);
+
+  kernel.links = WithTraffic(Table(), 7);
+  ListInReverse(kernel, WithTraffic(Table(), 9));  // the file is no longer needed
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  ExpectTable(table, kernel.links);
+  EXPECT_EQ(source.LateCounters(), 1u);
+  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 3);
+}
+
+TEST(NetlinkTableSource, ALinkProcNetDevNamesButTheCacheLacksFillsTheCacheAfresh) {
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  NetlinkTableSource source(kernel, kShortBound);
+  IfTable table;
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+
+  kernel.HoldCountersDumps();
+  kernel.links.push_back(TestLink{.index = 7, .name = "eth1"});  // with no notification
+  ListInReverse(kernel, kernel.links);
+  const uint64_t linkDumps = source.LinkDumps();
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  ExpectTable(table, kernel.links);
+  EXPECT_EQ(source.LinkDumps(), linkDumps + 1);
+  kernel.ReleaseCountersDumps();
+  WaitWhileBusy(source);
+}
+
+TEST(NetlinkTableSource, AHeldDumpWithoutProcNetDevFailsTheReadAndTheNextWorks) {
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  NetlinkTableSource source(kernel, kShortBound);
+  IfTable table;
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+
+  kernel.HoldCountersDumps();
+  EXPECT_EQ(TakeSnapshot(source, table), SnapshotResult::kFailed);
+  EXPECT_TRUE(table.rows.empty());
+  EXPECT_EQ(source.LastFailure(), "read /proc/net/dev: ENOENT");
+  kernel.ReleaseCountersDumps();
+  WaitWhileBusy(source);
+
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  ExpectTable(table, kernel.links);
+  EXPECT_EQ(source.LastFailure(), "");
+}
+
+}  // namespace
+}  // namespace tidewatch::stats::netlink::testing
