@@ -110,12 +110,18 @@ void ListInReverse(ScriptedKernel& kernel, std::vector<TestLink> links) {
   kernel.files[kProcNetDev] = ProcNetDevOf(links);
 }
 
-TEST(NetlinkTableSource, AHeldCountersDumpGivesTheTableOfProcNetDevInIndexOrder) {
+// A source whose first read, with the counters dump answering, has filled its link cache.
+class HeldCounters : public ::testing::Test {
+ protected:
+  HeldCounters() { kernel.links = Table(); }
+  void SetUp() override { ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows); }
+
   ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kShortBound);
+  NetlinkTableSource source{kernel, kShortBound};
   IfTable table;
-  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+};
+
+TEST_F(HeldCounters, AHeldCountersDumpGivesTheTableOfProcNetDevInIndexOrder) {
   EXPECT_EQ(source.LateCounters(), 0u);
 
   kernel.HoldCountersDumps();
@@ -135,13 +141,7 @@ TEST(NetlinkTableSource, AHeldCountersDumpGivesTheTableOfProcNetDevInIndexOrder)
   EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 2);
 }
 
-TEST(NetlinkTableSource, TheLateAnswerOfAHeldDumpNeverReachesALaterRead) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kShortBound);
-  IfTable table;
-  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-
+TEST_F(HeldCounters, TheLateAnswerOfAHeldDumpNeverReachesALaterRead) {
   kernel.HoldCountersDumps();
   ListInReverse(kernel, WithTraffic(kernel.links, 100));
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
@@ -158,13 +158,7 @@ TEST(NetlinkTableSource, TheLateAnswerOfAHeldDumpNeverReachesALaterRead) {
   EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 3);
 }
 
-TEST(NetlinkTableSource, ALinkProcNetDevNamesButTheCacheLacksFillsTheCacheAfresh) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kShortBound);
-  IfTable table;
-  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-
+TEST_F(HeldCounters, ALinkProcNetDevNamesButTheCacheLacksFillsTheCacheAfresh) {
   kernel.HoldCountersDumps();
   kernel.links.push_back(TestLink{.index = 7, .name = "eth1"});  // with no notification
   ListInReverse(kernel, kernel.links);
@@ -176,13 +170,7 @@ TEST(NetlinkTableSource, ALinkProcNetDevNamesButTheCacheLacksFillsTheCacheAfresh
   WaitWhileBusy(source);
 }
 
-TEST(NetlinkTableSource, AHeldDumpWithoutProcNetDevFailsTheReadAndTheNextWorks) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kShortBound);
-  IfTable table;
-  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-
+TEST_F(HeldCounters, AHeldDumpWithoutProcNetDevFailsTheReadAndTheNextWorks) {
   kernel.HoldCountersDumps();
   EXPECT_EQ(TakeSnapshot(source, table), SnapshotResult::kFailed);
   EXPECT_TRUE(table.rows.empty());
