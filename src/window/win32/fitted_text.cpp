@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "window/separator_stand_ins.h"
+#include "window/drawable_separators.h"
 #include "window/text_fit.h"
 #include "window/win32/gdi_style.h"
+#include "window/win32/wide_text.h"
 
 namespace tidewatch::window::win32 {
 namespace {
@@ -185,30 +186,26 @@ HFONT LabelFonts::Condensed(LONG width) {
 }
 
 std::wstring LabelFonts::Drawable(std::wstring_view text) {
-  std::wstring drawn(text);
-  for (wchar_t& character : drawn) {
-    const wchar_t standIn = SeparatorStandIn(static_cast<char16_t>(character));
-    if (standIn == 0) {
-      continue;
+  return ToWide(WithDrawableSeparators(FromWide(text),
+                                       [this](char16_t character) { return Has(character); }));
+}
+
+bool LabelFonts::Has(char16_t character) {
+  auto known = hasGlyph_.find(character);
+  if (known == hasGlyph_.end()) {
+    // Condensed fonts are the same face, with the same glyphs.
+    bool has = true;
+    if (HDC dc = scratch_.Prepare(1, 1); dc != nullptr && design_ != nullptr) {
+      const HGDIOBJ previous = SelectObject(dc, design_);
+      const auto wide = static_cast<wchar_t>(character);
+      WORD glyph = 0;
+      has = GetGlyphIndicesW(dc, &wide, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
+            glyph != 0xFFFF;
+      SelectObject(dc, previous);
     }
-    auto known = hasGlyph_.find(character);
-    if (known == hasGlyph_.end()) {
-      // Condensed fonts are the same face, with the same glyphs.
-      bool has = true;
-      if (HDC dc = scratch_.Prepare(1, 1); dc != nullptr && design_ != nullptr) {
-        const HGDIOBJ previous = SelectObject(dc, design_);
-        WORD glyph = 0;
-        has = GetGlyphIndicesW(dc, &character, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
-              glyph != 0xFFFF;
-        SelectObject(dc, previous);
-      }
-      known = hasGlyph_.emplace(character, has).first;
-    }
-    if (!known->second) {
-      character = standIn;
-    }
+    known = hasGlyph_.emplace(character, has).first;
   }
-  return drawn;
+  return known->second;
 }
 
 namespace {

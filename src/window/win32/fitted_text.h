@@ -55,13 +55,15 @@ class LabelFonts {
 
  private:
   void Release();
+  // Whether the design face has a glyph for `character`; asked of the system once a character.
+  bool Has(char16_t character);
 
   LOGFONTW logFont_{};
   HFONT design_ = nullptr;
   LONG averageWidth_ = 0;
   std::map<LONG, HFONT> condensed_;
   std::map<std::pair<HFONT, std::wstring>, TextInk> knownInk_;
-  std::map<wchar_t, bool> hasGlyph_;  // of the separators asked about, in the design face
+  std::map<char16_t, bool> hasGlyph_;  // of the characters asked about, in the design face
   std::vector<HDC> selectedIn_;  // the DCs that may hold one of the fonts, to take it back from
   DibCanvas scratch_;
 };
