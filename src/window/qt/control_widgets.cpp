@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "window/drawable_separators.h"
 #include "window/ffrm_main.h"
@@ -123,9 +124,16 @@ void DesignLabel::Fit() const {
     return;
   }
   fittedFor_ = text();
-  const QRawFont face = QRawFont::fromFont(font());
-  drawn_ = QString::fromStdU16String(WithDrawableSeparators(
-      text().toStdU16String(), [&face](char16_t c) { return face.supportsCharacter(QChar(c)); }));
+  // The face's glyphs are looked at only for a text with a separator that has a stand-in, which
+  // most texts of the refresh have not.
+  std::optional<QRawFont> face;
+  drawn_ = QString::fromStdU16String(
+      WithDrawableSeparators(text().toStdU16String(), [this, &face](char16_t c) {
+        if (!face) {
+          face = QRawFont::fromFont(font());
+        }
+        return face->supportsCharacter(QChar(c));
+      }));
   const QRectF room = roomSet_ ? room_ : QRectF(rect());
   const double scale = CondensingScale(NaturalWidth(font()), room.width());
   fitted_.reset();
