@@ -74,7 +74,7 @@ class NetlinkTableSource final : public IfTableSource {
   enum class Applied { kRejected, kSame, kChanged };
   enum class Dump {
     kLinks,              // every link, without counters: fills the cache
-    kLinksWithCounters,  // every link with its counters, for a kernel without kCounters
+    kLinksWithCounters,  // every link with its counters, for a kernel without RTM_GETSTATS
   };
 
   SnapshotResult Read();
