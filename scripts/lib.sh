@@ -82,6 +82,10 @@ ensure_locale() {  # <name, e.g. de_DE.UTF-8>
   as_root localedef -i "${name%%.*}" -f "${name#*.}" "$name"
 }
 
+# The one LLVM release whose clang-format, clang-tidy and clang every check uses: Debian 12 and 13
+# both carry it, and a formatted tree must read as formatted on both.
+LLVM_VERSION=19
+
 # What building the meter needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev libgl-dev libxcb1-dev fonts-wine)
 

@@ -16,7 +16,7 @@ static_assert(kDescr + 256 == kIfRowSize);
 // The 32-bit fields, little-endian, each at its published offset.
 struct Field {
   size_t offset;
-  uint32_t IfRow::*member;
+  uint32_t IfRow::* member;
 };
 constexpr Field kFields[] = {
     {512, &IfRow::dwIndex},         {516, &IfRow::dwType},

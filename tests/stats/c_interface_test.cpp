@@ -19,7 +19,7 @@ struct IntegerProperty {
 
 #define TIDEWATCH_INTEGER_PROPERTY(name)             \
   IntegerProperty {                                  \
-#name, &CInterface::name, &CInterface::Set##name \
+    #name, &CInterface::name, &CInterface::Set##name \
   }
 
 const std::vector<IntegerProperty> kIntegerProperties = {
@@ -51,7 +51,7 @@ struct TextProperty {
 
 #define TIDEWATCH_TEXT_PROPERTY(name)                \
   TextProperty {                                     \
-#name, &CInterface::name, &CInterface::Set##name \
+    #name, &CInterface::name, &CInterface::Set##name \
   }
 
 const std::vector<TextProperty> kTextProperties = {

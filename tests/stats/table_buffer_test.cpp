@@ -12,7 +12,7 @@ namespace {
 struct Field {
   const char* name;
   size_t offset;
-  uint32_t IfRow::*member;
+  uint32_t IfRow::* member;
 };
 
 const std::vector<Field> kFields = {

@@ -21,7 +21,9 @@
 #include "stats/linux/link_row.h"
 #include "stats/linux/system_calls.h"
 
-struct ifreq;
+// The kernel's request type, declared here rather than included: <net/if.h> and the <linux/if.h>
+// that the ethtool queries need cannot be included together.
+struct ifreq;  // NOLINT(readability-identifier-naming)
 
 namespace tidewatch::stats::netlink {
 

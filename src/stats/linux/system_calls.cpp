@@ -35,7 +35,7 @@ class Kernel final : public SystemCalls {
     return ::ioctl(fd, request, argument);
   }
   bool PathExists(const char* path) override {
-    struct stat info {};
+    struct stat info{};
     return ::stat(path, &info) == 0;
   }
   ssize_t ReadFile(const char* path, char* buffer, size_t capacity) override {

@@ -270,10 +270,7 @@ const BrokenReply kBrokenReplies[] = {
     {"empty IFLA_IFNAME", [] { return LinkWithAttribute(IFLA_IFNAME, Bytes{0}); }},
     {"IFLA_IFNAME longer than any link name",
      [] { return LinkWithAttribute(IFLA_IFNAME, StringZ("sixteen-letters!")); }},
-    {"IFLA_MTU shorter than 32 bits",
-     [] {
-       return LinkWithAttribute(IFLA_MTU, Bytes{1, 2});
-     }},
+    {"IFLA_MTU shorter than 32 bits", [] { return LinkWithAttribute(IFLA_MTU, Bytes{1, 2}); }},
     {"IFLA_CARRIER_CHANGES shorter than 32 bits",
      [] { return LinkWithAttribute(IFLA_CARRIER_CHANGES, Bytes{1}); }},
     {"IFLA_OPERSTATE empty", [] { return LinkWithAttribute(IFLA_OPERSTATE, Bytes{}); }},

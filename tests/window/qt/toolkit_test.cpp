@@ -120,8 +120,7 @@ TEST_F(ToolkitTest, ResetMousePointerUndoesEveryOverride) {
 TEST_F(ToolkitTest, ProcessPendingEventsRunsWhatIsWaiting) {
   int ran = 0;
   QTimer::singleShot(0, [&ran] { ++ran; });
-  QMetaObject::invokeMethod(
-      qApp, [&ran] { ++ran; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(qApp, [&ran] { ++ran; }, Qt::QueuedConnection);
   toolkit.ProcessPendingEvents();
   EXPECT_EQ(ran, 2);
 }
