@@ -59,8 +59,36 @@ ensure_packages() {
   if ! as_root env DEBIAN_FRONTEND=noninteractive "${install[@]}"; then
     # A fresh machine's package lists may be missing or out of date.
     as_root apt-get update
-    as_root env DEBIAN_FRONTEND=noninteractive "${install[@]}"
+    # With lists up to date, a package that a release may lack is left out where the archive
+    # has no candidate for it; every other package must install.
+    local name present=()
+    for name in "${missing[@]}"; do
+      if [[ " ${RELEASE_MAY_LACK[*]} " == *" $name "* ]] && ! has_candidate "$name"; then
+        echo "This release's archive has no $name: going without it ($(why_may_lack "$name"))"
+      else
+        present+=("$name")
+      fi
+    done
+    [ ${#present[@]} -eq 0 ] && return 0
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+      "${present[@]}"
   fi
+}
+
+# Packages that a Debian release may not carry, and what goes without them. Debian testing has
+# had no fonts-wine at times.
+RELEASE_MAY_LACK=(fonts-wine)
+why_may_lack() {  # <package>
+  case "$1" in
+    fonts-wine) echo "the window takes Tahoma from elsewhere, or its fallback face" ;;
+  esac
+}
+
+# True where the package lists name a version of the package that apt would install.
+has_candidate() {  # <package>
+  local candidate
+  candidate="$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')"
+  [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
 }
 
 # Generates a locale that `locale -a` does not list yet (it spells de_DE.UTF-8 as de_DE.utf8),
