@@ -44,35 +44,43 @@ as_root() {
 
 # Installs the Debian packages that are not installed yet, as root or through sudo. Where
 # neither is possible, names the missing packages and the command that installs them, and
-# ends the script.
+# ends the script. A package that a release may lack (RELEASE_MAY_LACK) is left out where the
+# package lists name no version of it; every other package must install.
 ensure_packages() {
   local missing
   mapfile -t missing < <(missing_packages "$@")
+  # Lists that are not there yet say nothing; the install below fetches them first.
+  if compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null; then
+    mapfile -t missing < <(without_lacking "${missing[@]}")
+  fi
   [ ${#missing[@]} -eq 0 ] && return 0
-  local install=(apt-get install -y --no-install-recommends "${missing[@]}")
   if ! can_become_root; then
     echo "Missing Debian packages: ${missing[*]}; install them as root with:" \
       "apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   echo "Installing: ${missing[*]}"
-  if ! as_root env DEBIAN_FRONTEND=noninteractive "${install[@]}"; then
+  local install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends)
+  if ! as_root "${install[@]}" "${missing[@]}"; then
     # A fresh machine's package lists may be missing or out of date.
     as_root apt-get update
-    # With lists up to date, a package that a release may lack is left out where the archive
-    # has no candidate for it; every other package must install.
-    local name present=()
-    for name in "${missing[@]}"; do
-      if [[ " ${RELEASE_MAY_LACK[*]} " == *" $name "* ]] && ! has_candidate "$name"; then
-        echo "This release's archive has no $name: going without it ($(why_may_lack "$name"))"
-      else
-        present+=("$name")
-      fi
-    done
-    [ ${#present[@]} -eq 0 ] && return 0
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-      "${present[@]}"
+    mapfile -t missing < <(without_lacking "${missing[@]}")
+    [ ${#missing[@]} -eq 0 ] && return 0
+    as_root "${install[@]}" "${missing[@]}"
   fi
+}
+
+# The packages among the arguments, less those a release may lack that the package lists name
+# no version of (each said on stderr, with what goes without it).
+without_lacking() {
+  local name
+  for name in "$@"; do
+    if [[ " ${RELEASE_MAY_LACK[*]} " == *" $name "* ]] && ! has_candidate "$name"; then
+      echo "This release's archive has no $name: going without it ($(why_may_lack "$name"))" >&2
+    else
+      echo "$name"
+    fi
+  done
 }
 
 # Packages that a Debian release may not carry, and what goes without them. Debian testing has
