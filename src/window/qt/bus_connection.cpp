@@ -157,8 +157,11 @@ BusConnection::Opened BusConnection::Open(const std::vector<BusSocketAddress>& s
       hello.member = "Hello";
       hello.destination = "org.freedesktop.DBus";
       std::optional<BusMessage> reply;
-      if (!connection->Authenticate(deadline) ||
-          !(reply = connection->Call(std::move(hello), deadline))) {
+      opened.outcome = connection->Authenticate(deadline);
+      if (opened.outcome != Outcome::kConnected) {
+        return opened;
+      }
+      if (!(reply = connection->Call(std::move(hello), deadline))) {
         opened.outcome = Outcome::kNoAnswer;
       } else if (reply->type != BusMessageType::kMethodReturn) {
         opened.outcome = Outcome::kNoBus;
@@ -175,7 +178,7 @@ BusConnection::~BusConnection() {
   ::close(socket_);
 }
 
-bool BusConnection::Authenticate(BusDeadline deadline) {
+BusConnection::Outcome BusConnection::Authenticate(BusDeadline deadline) {
   // The credentials byte, then the user's id as the kernel knows it, in hex of its decimal.
   std::string request("\0AUTH EXTERNAL ", 15);
   for (const char digit : std::to_string(::getuid())) {
@@ -185,18 +188,21 @@ bool BusConnection::Authenticate(BusDeadline deadline) {
   }
   request += "\r\n";
   if (!WriteAll(request, deadline)) {
-    return false;
+    return Outcome::kNoAnswer;
   }
   constexpr size_t kLongestLine = 512;
   size_t end = std::string::npos;
   while ((end = inbox_.find("\r\n")) == std::string::npos) {
     if (inbox_.size() > kLongestLine || !ReadSome(deadline)) {
-      return false;
+      return Outcome::kNoAnswer;
     }
   }
   const bool accepted = inbox_.starts_with("OK ");
   inbox_.erase(0, end + 2);
-  return accepted && WriteAll("BEGIN\r\n", deadline);
+  if (!accepted) {
+    return Outcome::kNoBus;  // as a client of the toolkit would be refused, at once
+  }
+  return WriteAll("BEGIN\r\n", deadline) ? Outcome::kConnected : Outcome::kNoAnswer;
 }
 
 bool BusConnection::WriteAll(std::string_view bytes, BusDeadline deadline) {

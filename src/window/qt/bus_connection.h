@@ -70,7 +70,7 @@ class BusConnection {
 
  private:
   explicit BusConnection(int socket) : socket_(socket) {}
-  bool Authenticate(BusDeadline deadline);
+  Outcome Authenticate(BusDeadline deadline);
   bool WriteAll(std::string_view bytes, BusDeadline deadline);
   // Waits for the socket to be readable and reads once; false on a failure or the deadline.
   bool ReadSome(BusDeadline deadline);

@@ -42,7 +42,8 @@ BusMessage Activation() {
 
 bool HolderGone(const BusMessage& reply) {
   return reply.errorName == "org.freedesktop.DBus.Error.ServiceUnknown" ||
-         reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner";
+         reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
+         reply.errorName == "org.freedesktop.DBus.Error.NoReply";  // it ended while asked
 }
 
 BusDeadline After(std::chrono::milliseconds bound) {
