@@ -90,6 +90,15 @@ class FastAndStoppedNumbers(MeterTestCase):
     def number(self, text: str) -> float:
         return float(text.replace(self.group, "").replace(self.decimal, "."))
 
+    def total(self, text: str) -> int:
+        """A total text read back; the empty text is a total of 0."""
+        return int(text.replace(self.group, "")) if text else 0
+
+    def before_meter_starts(self) -> None:
+        # Totals that are not 0 from the start: a zero total shows as the empty text, and no
+        # interval is measured from one.
+        netns.send_loopback(65000)
+
     def assert_rate_text(self, text: str, what: str) -> None:
         pattern = (rf"-?\d{{1,3}}({re.escape(self.group)}\d{{3}})*{re.escape(self.decimal)}\d")
         self.assertRegex(text, f"^{pattern}$", f"{what} is a whole rate text")
@@ -200,9 +209,6 @@ class FastAndStoppedNumbers(MeterTestCase):
 
     def test_a_link_that_leaves_shows_no_traffic(self):
         zero = f"0{self.decimal}0"
-        # Totals that are not 0: a zero total shows as the empty text, which no interval is
-        # measured from.
-        netns.send_loopback(65000)
         self.rest()
         subprocess.run(["ip", "link", "add", LEAVING_LINK, "type", "veth", "peer", "name",
                         LEAVING_PEER], check=True)
@@ -213,8 +219,8 @@ class FastAndStoppedNumbers(MeterTestCase):
             carried = netns.KernelCounters.read()
             # The burst is shown and over: its peaks raised, the rates back at 0.
             before = self.meter.wait_labels("the burst shown, then over", lambda shown: (
-                shown["lblSent"] == netns.total_text(carried.totals()[1]) and
-                shown["lblRecv"] == netns.total_text(carried.totals()[0]) and
+                self.total(shown["lblRecv"]) == carried.totals()[0] and
+                self.total(shown["lblSent"]) == carried.totals()[1] and
                 shown["Label10"] == zero and shown["Label9"] == zero and
                 shown["Label7"] != zero and shown["Label8"] != zero), deadline_s=20)
         finally:
@@ -222,7 +228,7 @@ class FastAndStoppedNumbers(MeterTestCase):
         received, sent = netns.KernelCounters.read().totals()
         # Modulo 2^32, as the totals count: the earlier tests' traffic left them anywhere.
         for total, shown in ((received, before["lblRecv"]), (sent, before["lblSent"])):
-            fall = (int(self.number(shown or "0")) - total) % (1 << 32)
+            fall = (self.total(shown) - total) % (1 << 32)
             self.assertTrue(LEAVING_BYTES <= fall < 1 << 31, f"{shown} fell to {total}")
         # The totals fall on screen within a refresh; the interval that holds the fall ends
         # within 2 s of it, and the next one, which starts at the lower totals, within 4 s.
@@ -233,7 +239,7 @@ class FastAndStoppedNumbers(MeterTestCase):
             if labels is not None:
                 readings.append(labels)
             time.sleep(0.2)
-        self.assertTrue(any(labels["lblSent"] == netns.total_text(sent) for labels in readings),
+        self.assertTrue(any(self.total(labels["lblSent"]) == sent for labels in readings),
                         f"the fallen totals are shown: {readings}")
         for labels in readings:
             for name in ("Label10", "Label9"):
