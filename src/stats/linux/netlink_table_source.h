@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "stats/linux/counters_dumper.h"
+#include "stats/linux/dump_request.h"
 #include "stats/linux/link_cache.h"
 #include "stats/linux/link_details.h"
 #include "stats/linux/link_reply_parser.h"
@@ -85,6 +86,7 @@ class NetlinkTableSource final : public IfTableSource {
   Attempt Resync();
   // Sends the request for `what` and takes its reply into links_ or counters_ (or both).
   Attempt RunDump(Dump what);
+  static Attempt AttemptOf(DumpResult dumped);
   // kConsistent when counters_ name exactly the cached links; otherwise the cache is in doubt.
   Attempt CheckMatch();
   // Applies every notification waiting; returns whether the cache changed. Any doubt closes
