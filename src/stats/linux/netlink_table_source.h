@@ -54,6 +54,8 @@ class NetlinkTableSource final : public IfTableSource {
   static constexpr int kReadsBetweenLinkDumps = 60;
   static constexpr size_t kLinksPerRefillPeriod = 1000;
   static constexpr std::chrono::milliseconds kCountersBound{50};
+  // /proc/net/dev is first read into this much; it doubles until the file fits.
+  static constexpr size_t kProcNetDevFirstRead = 64 * 1024;
 
   explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls(),
                               std::chrono::milliseconds countersBound = kCountersBound);

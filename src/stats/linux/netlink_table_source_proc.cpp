@@ -14,7 +14,7 @@ namespace tidewatch::stats::netlink {
 NetlinkTableSource::Attempt NetlinkTableSource::ReadCountersFromProc() {
   static constexpr char kPath[] = "/proc/net/dev";
   static constexpr size_t kMaxText = 64 * 1024 * 1024;
-  procText_.resize(std::max<size_t>(procText_.size(), 64 * 1024));
+  procText_.resize(std::max(procText_.size(), kProcNetDevFirstRead));
   ssize_t got = 0;
   for (;;) {
     got = calls_.ReadFile(kPath, procText_.data(), procText_.size());
