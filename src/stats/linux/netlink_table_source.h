@@ -31,7 +31,6 @@
 
 #include <chrono>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "stats/linux/counters_dumper.h"
@@ -40,6 +39,7 @@
 #include "stats/linux/link_details.h"
 #include "stats/linux/link_reply_parser.h"
 #include "stats/linux/netlink_socket.h"
+#include "stats/linux/proc_counters.h"
 #include "stats/linux/read_failure.h"
 #include "stats/linux/stats_reply_parser.h"
 #include "stats/linux/system_calls.h"
@@ -59,8 +59,6 @@ class NetlinkTableSource final : public IfTableSource {
   // A read that waits for a late dump must still end well within its refresh period, which the
   // window's other work of the tick shares.
   static_assert(kCountersBound * 10 <= kRefreshPeriod);
-  // /proc/net/dev is first read into this much; it doubles until the file fits.
-  static constexpr size_t kProcNetDevFirstRead = 64 * 1024;
 
   explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls(),
                               std::chrono::milliseconds countersBound = kCountersBound);
@@ -75,6 +73,7 @@ class NetlinkTableSource final : public IfTableSource {
   uint64_t LinkDumps() const { return linkDumps_; }
   // How many reads took /proc/net/dev because the counters dump was late.
   uint64_t LateCounters() const { return lateCounters_; }
+  const ProcCounters& FileCounters() const { return procCounters_; }
   const CountersDumper& Dumper() const { return countersDumper_; }
 
  private:
@@ -108,14 +107,13 @@ class NetlinkTableSource final : public IfTableSource {
   NetlinkSocket requests_;
   NetlinkSocket notifications_;
   CountersDumper countersDumper_;
+  ProcCounters procCounters_;  // for reads while the dump is late
   LinkCache cache_;
   LinkDetails details_;
   // Kept between reads so that their storage is reused.
   std::vector<LinkAttributes> links_;
   std::vector<LinkCounters> counters_;
   LinkAttributes scratch_;
-  std::vector<char> procText_;
-  std::unordered_map<std::string, uint32_t> indexByName_;
   IfRow row_;
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;

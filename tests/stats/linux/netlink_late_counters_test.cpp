@@ -12,6 +12,7 @@
 
 #include "scripted_kernel.h"
 #include "stats/linux/netlink_table_source.h"
+#include "stats/linux/proc_counters.h"
 #include "stats/linux/proc_net_dev_parser.h"
 #include "table_source_fixture.h"
 
@@ -220,11 +221,61 @@ TEST(LateCounters, AProcNetDevOfThousandsOfLinksIsReadWhole) {
   const std::vector<TestLink> listed = WithTraffic(kernel.links, 12345);
   ListInReverse(kernel, listed);
   // The buffer grows twice at least.
-  ASSERT_GT(kernel.files[kProcNetDev].size(), 2 * NetlinkTableSource::kProcNetDevFirstRead);
+  ASSERT_GT(kernel.files[kProcNetDev].size(), 2 * ProcCounters::kFirstText);
   ASSERT_EQ(on.Read(), SnapshotResult::kRows);
   EXPECT_EQ(source.LastFailure(), "");
   EXPECT_EQ(source.LateCounters(), lateBefore + 1);
   ExpectTable(table, listed);
+}
+
+// The file's lines are matched to the cache beside its links; a name index is made only where
+// the file's order parts from the cache's, once for each state of the cache, and all of it is
+// given back once the dump answers again.
+TEST_F(HeldCounters, TheFileIsMatchedInOnePassAndItsNameIndexMadeOncePerStateOfTheCache) {
+  struct Case {
+    const char* what;
+    bool reversed;         // the file lists the links in the other order
+    bool renamedMidway;    // a notification renames a link before the third read
+    uint64_t indexBuilds;  // over five reads
+  };
+  const Case cases[] = {
+      {"the file in the cache's order", false, false, 0},
+      {"the file in another order", true, false, 1},
+      {"in another order, a link renamed midway", true, true, 2},
+      {"in the cache's order, a link renamed midway", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TestLink> links = Table();
+    links.push_back(TestLink{.index = 5, .name = "veth5"});
+    SourceOnKernel on(links, kShortBound);
+    ScriptedKernel& held = on.kernel;
+    NetlinkTableSource& late = on.source;
+    FirstReadInTime(on);
+    held.HoldCountersDumps();
+    for (uint64_t read = 1; read <= 5; ++read) {
+      SCOPED_TRACE(read);
+      if (c.renamedMidway && read == 3) {
+        held.links[1].name = "wan0";
+        held.notifications.push_back(NotificationStep(RTM_NEWLINK, held.links[1]));
+      }
+      const std::vector<TestLink> listed = WithTraffic(held.links, 10 * read);
+      if (c.reversed) {
+        ListInReverse(held, listed);
+      } else {
+        held.files[kProcNetDev] = ProcNetDevOf(listed);
+      }
+      ASSERT_EQ(TakeSnapshot(late, table), SnapshotResult::kRows);
+      ExpectTable(table, listed);
+    }
+    EXPECT_EQ(late.FileCounters().NameIndexBuilds(), c.indexBuilds);
+    EXPECT_TRUE(late.FileCounters().Holds());
+    held.ReleaseCountersDumps();
+    WaitWhileBusy(late);
+    ASSERT_EQ(TakeSnapshot(late, table), SnapshotResult::kRows);
+    ExpectTable(table, held.links);
+    EXPECT_FALSE(late.FileCounters().Holds()) << "the dump answers again: the file's storage goes";
+  }
 }
 
 TEST_F(HeldCounters, AHeldDumpWithoutProcNetDevFailsTheReadAndTheNextWorks) {
