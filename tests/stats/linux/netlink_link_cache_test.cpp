@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scripted_kernel.h"
@@ -149,17 +150,74 @@ TEST(LinkCache, ItsVersionMovesWithEveryChangeAndOnlyThen) {
   }
 }
 
+// Keeps the lineage each snapshot was handed out with.
+struct LineageRecorder final : IfRowVisitor {
+  void BeginRows(const std::optional<TableClock>&, size_t) override {}
+  void SnapshotLineage(uint64_t number, std::optional<uint64_t> sameTextsAs) override {
+    lineages.emplace_back(number, sameTextsAs);
+  }
+  void Row(const IfRow&) override {}
+  std::vector<std::pair<uint64_t, std::optional<uint64_t>>> lineages;
+};
+
+// The source vouches for a table's texts only while its cache did not change since the table
+// before: a notification that renames a link, or one it cannot trust, breaks the line.
+TEST(NetlinkTableSource, VouchesForTheTextsOfATableOnlyWhileTheCacheStaysAsItWas) {
+  using Lineage = std::pair<uint64_t, std::optional<uint64_t>>;
+  struct Step {
+    const char* what;
+    std::function<void(ScriptedKernel&)> change;
+    Lineage lineage;
+  };
+  const Step steps[] = {
+      {"the first table", [](ScriptedKernel&) {}, {1, std::nullopt}},
+      {"traffic only", [](ScriptedKernel& k) { k.links[1].stats64.rx_bytes += 100; }, {2, 1}},
+      {"a link renamed",
+       [](ScriptedKernel& k) {
+         k.links[1].name = "wan0";
+         k.notifications.push_back(NotificationStep(RTM_NEWLINK, k.links[1]));
+       },
+       {3, std::nullopt}},
+      {"nothing", [](ScriptedKernel&) {}, {4, 3}},
+      {"a repeated notification",
+       [](ScriptedKernel& k) {
+         k.notifications.push_back(NotificationStep(RTM_NEWLINK, k.links[1]));
+       },
+       {5, 4}},
+      {"notifications lost: the cache filled afresh finds it as it was",
+       [](ScriptedKernel& k) { k.notifications.push_back(Fail(ENOBUFS)); },
+       {6, 5}},
+      {"a failed read, which empties the cache, then traffic",
+       [](ScriptedKernel& k) { k.links[0].stats64.tx_bytes += 7; },
+       {7, std::nullopt}},
+  };
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  NetlinkTableSource source(kernel, kNeverLate);
+  LineageRecorder recorder;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(kernel);
+    if (step.lineage.first == 7) {
+      kernel.script.push_back(Fail(ENOBUFS));
+      ASSERT_EQ(source.Snapshot(recorder), SnapshotResult::kFailed);
+      kernel.script.clear();
+    }
+    ASSERT_EQ(source.Snapshot(recorder), SnapshotResult::kRows);
+    ASSERT_FALSE(recorder.lineages.empty());
+    EXPECT_EQ(recorder.lineages.back(), step.lineage);
+  }
+}
+
 // A dump interrupted part-way has datagrams still to come: a request sent on the same socket
 // would meet them and the kernel's EBUSY. The retry must start on a new socket.
 TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgainOnANewSocket) {
   for (const uint16_t interrupted : {RTM_GETLINK, RTM_GETSTATS}) {
     SCOPED_TRACE(interrupted);
-    ScriptedKernel kernel;
-    kernel.links = Table();
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.linksPerDatagram = 1;
     kernel.interruptedDumps = {interrupted};
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, Table());
     EXPECT_EQ(kernel.RequestsOf(interrupted), 2);
@@ -183,11 +241,9 @@ TEST(NetlinkTableSource, ACacheInDoubtStaysInDoubtUntilARefillCompletes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedKernel kernel;
-    kernel.links = Table();
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.linksPerDatagram = 1;
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
 
     // eth0 replaced by a tunnel made with its index; the notifications of both are lost.
@@ -216,12 +272,10 @@ TEST(NetlinkTableSource, ACacheInDoubtStaysInDoubtUntilARefillCompletes) {
 TEST(NetlinkTableSource, AKernelWithoutTheStatisticsDumpIsReadFromFullLinkDumps) {
   for (const bool hasStats64 : {true, false}) {
     SCOPED_TRACE(hasStats64 ? "64-bit counters" : "32-bit counters only");
-    ScriptedKernel kernel;
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.hasStatsDump = false;
     kernel.hasStats64 = hasStats64;
-    kernel.links = Table();
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, kernel.links);
     EXPECT_EQ(source.LastFailure(), "");
