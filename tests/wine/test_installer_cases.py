@@ -358,9 +358,13 @@ class InstallerCases(unittest.TestCase):
     def registered_status(self) -> int:
         """The status of the registered command once it has ended (3010 in full: the probe is
         its parent)."""
-        ended = wait_for("the registered command to end",
-                         lambda: (state := self.desktop.probe.ask("status"))["ended"] and state,
-                         deadline_s=120, every_s=0.2)
+        try:
+            ended = wait_for("the registered command to end",
+                             lambda: (state := self.desktop.probe.ask("status"))["ended"] and state,
+                             deadline_s=120, every_s=0.2)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; the uninstaller shows "
+                                 f"{self.desktop.probe.dialogs('Uninstall.exe')}") from None
         return ended["status"]
 
     def scheduled_of_the_installation(self) -> list[str]:
