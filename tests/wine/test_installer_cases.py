@@ -182,6 +182,21 @@ class InstallerCases(unittest.TestCase):
         self.assertTrue(self.desktop.probe.ask("press", dialog["hwnd"], button["id"])["pressed"])
         return dialog
 
+    def press_until_gone(self, program: str, label: str) -> None:
+        """Presses the last page's button of that label until the wizard has gone: as the work
+        ends the button is enabled a moment before the wizard takes its press."""
+        def gone():
+            dialog = next((d for d in self.desktop.probe.dialogs(program)
+                           if any(b["text"].replace("&", "") == label for b in d["buttons"])),
+                          None)
+            if dialog is None:
+                return True
+            button = next(b for b in dialog["buttons"] if b["text"].replace("&", "") == label)
+            if button["enabled"]:
+                self.desktop.probe.ask("press", dialog["hwnd"], button["id"])
+            return False
+        wait_for(f"the wizard to go with {label!r}", gone, deadline_s=60, every_s=0.5)
+
     def interactive_install_over_running_meter(self, answer: str):
         """Starts the current installer with its wizard over a running meter of the previous
         version and goes through the pages to the box that says the meter runs, which is
@@ -429,7 +444,7 @@ class InstallerCases(unittest.TestCase):
         meter = self.interactive_uninstall_over_running_meter("close")
         self.assertEqual(meter.wait(timeout=30), 0)
         self.press("Uninstall.exe", "Uninstall")
-        self.press("Uninstall.exe", "Close")
+        self.press_until_gone("Uninstall.exe", "Close")
         self.assertEqual(self.registered_status(), 0)
         self.assertTrue(self.uninstaller_copies_gone(), "the uninstaller's copy still runs")
         self.assert_nothing_installed()
