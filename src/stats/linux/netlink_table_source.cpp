@@ -18,6 +18,7 @@ NetlinkTableSource::NetlinkTableSource(SystemCalls& calls, std::chrono::millisec
       requests_(calls, 0),
       notifications_(calls, RTMGRP_LINK),
       countersDumper_(calls, countersBound),
+      procCounters_(calls),
       details_(calls) {}
 
 SnapshotResult NetlinkTableSource::Snapshot(IfRowVisitor& visitor) {
@@ -88,6 +89,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
 
 NetlinkTableSource::Attempt NetlinkTableSource::DumpCounters() {
   if (const std::optional<DumpResult> dumped = countersDumper_.Dump(counters_, failure_)) {
+    procCounters_.Release();  // the late dump has ended: what the file took goes back
     return AttemptOf(*dumped);
   }
   ++lateCounters_;
@@ -166,15 +168,22 @@ NetlinkTableSource::Attempt NetlinkTableSource::CheckMatch() {
 void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor) {
   // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
   visitor.BeginRows(std::nullopt, counters_.size());
+  // A row's texts come from its link's cached attributes alone: rows in the order of a cache
+  // that did not change since the last table have that table's texts.
+  const std::optional<uint64_t> inOrderOf =
+      cache_.MatchedInOrder() ? std::optional(cache_.Version()) : std::nullopt;
+  const bool sameTexts = handedOut_ > 0 && inOrderOf && handedOutInOrderOf_ == inOrderOf;
+  visitor.SnapshotLineage(handedOut_ + 1, sameTexts ? std::optional(handedOut_) : std::nullopt);
+  ++handedOut_;
+  handedOutInOrderOf_ = inOrderOf;
   details_.BeginSnapshot(LinkDetails::Clock::now());
   linksDown_ = 0;
-  for (const LinkCounters& counters : counters_) {
-    // Matches() has made sure every row's link is cached.
-    const LinkAttributes& link = *cache_.Find(counters.index);
+  // Matches() has made sure every row's link is cached.
+  cache_.ForEachMatched(counters_, [&](const LinkAttributes& link, const LinkCounters& counters) {
     linksDown_ += (link.flags & IFF_UP) == 0 ? 1 : 0;
     FillRow(link, counters, details_.Lookup(link), row_);
     visitor.Row(row_);
-  }
+  });
   details_.EndSnapshot();
 }
 
