@@ -9,7 +9,7 @@
 //
 // One change comes with no notification: the kernel announces a new alias only for a link
 // that is up. So while a link is down the cache is also filled afresh every
-// kReadsBetweenLinkDumps reads (about 30 s at the meter's two reads a second), and that many
+// kReadsBetweenLinkDumps reads (kLinkDumpPeriod at the meter's refresh period), and that many
 // for each kLinksPerRefillPeriod links of a larger table, whose link dump costs in proportion:
 // the alias of a link that is down may be that old. While every link is up, nothing calls
 // for it.
@@ -43,6 +43,7 @@
 #include "stats/linux/read_failure.h"
 #include "stats/linux/stats_reply_parser.h"
 #include "stats/linux/system_calls.h"
+#include "stats/meter_periods.h"
 #include "stats/table_source.h"
 
 namespace tidewatch::stats::netlink {
@@ -51,9 +52,13 @@ class NetlinkTableSource final : public IfTableSource {
  public:
   // Reads of one snapshot before it gives up on a table that keeps changing under it.
   static constexpr int kAttempts = 4;
-  static constexpr int kReadsBetweenLinkDumps = 60;
+  static constexpr std::chrono::seconds kLinkDumpPeriod{30};
+  static constexpr int kReadsBetweenLinkDumps = static_cast<int>(kLinkDumpPeriod / kRefreshPeriod);
   static constexpr size_t kLinksPerRefillPeriod = 1000;
   static constexpr std::chrono::milliseconds kCountersBound{50};
+  // A read that waits for a late dump must still end well within its refresh period, which the
+  // window's other work of the tick shares.
+  static_assert(kCountersBound * 10 <= kRefreshPeriod);
 
   explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls(),
                               std::chrono::milliseconds countersBound = kCountersBound);

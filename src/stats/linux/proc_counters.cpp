@@ -20,7 +20,6 @@ std::string_view NameOf(const LinkAttributes& link) {
 ProcCounters::Result ProcCounters::Read(const LinkCache& cache, std::vector<LinkCounters>& counters,
                                         ReadFailure& failure) {
   static constexpr char kPath[] = "/proc/net/dev";
-  static constexpr size_t kFirstText = 64 * 1024;
   static constexpr size_t kMaxText = 64 * 1024 * 1024;
   text_.resize(std::max(text_.size(), kFirstText));
   ssize_t got = 0;

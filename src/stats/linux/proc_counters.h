@@ -29,6 +29,9 @@ class ProcCounters {
     kFailed,       // the file could not be read; `failure` says why
   };
 
+  // The file is first read into this much; it doubles until the file fits.
+  static constexpr size_t kFirstText = 64 * 1024;
+
   explicit ProcCounters(SystemCalls& calls) : calls_(calls) {}
 
   Result Read(const LinkCache& cache, std::vector<LinkCounters>& counters, ReadFailure& failure);

@@ -154,12 +154,10 @@ TEST(LinkCache, ItsVersionMovesWithEveryChangeAndOnlyThen) {
 TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgainOnANewSocket) {
   for (const uint16_t interrupted : {RTM_GETLINK, RTM_GETSTATS}) {
     SCOPED_TRACE(interrupted);
-    ScriptedKernel kernel;
-    kernel.links = Table();
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.linksPerDatagram = 1;
     kernel.interruptedDumps = {interrupted};
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, Table());
     EXPECT_EQ(kernel.RequestsOf(interrupted), 2);
@@ -183,11 +181,9 @@ TEST(NetlinkTableSource, ACacheInDoubtStaysInDoubtUntilARefillCompletes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedKernel kernel;
-    kernel.links = Table();
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.linksPerDatagram = 1;
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
 
     // eth0 replaced by a tunnel made with its index; the notifications of both are lost.
@@ -216,12 +212,10 @@ TEST(NetlinkTableSource, ACacheInDoubtStaysInDoubtUntilARefillCompletes) {
 TEST(NetlinkTableSource, AKernelWithoutTheStatisticsDumpIsReadFromFullLinkDumps) {
   for (const bool hasStats64 : {true, false}) {
     SCOPED_TRACE(hasStats64 ? "64-bit counters" : "32-bit counters only");
-    ScriptedKernel kernel;
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.hasStatsDump = false;
     kernel.hasStats64 = hasStats64;
-    kernel.links = Table();
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, kernel.links);
     EXPECT_EQ(source.LastFailure(), "");
