@@ -90,6 +90,40 @@ class Usage:
     seconds: float
     cpu_per_minute: dict[str, float]  # CPU seconds a minute, by program
     peak_memory: dict[str, dict[str, int]]  # the largest of each memory_kb figure, by program
+    order: tuple[str, ...] = ()  # the turns in the order they were taken
+    load: Optional["MachineLoad"] = None
+
+
+@dataclass
+class MachineLoad:
+    """How busy the machine was over a round: the load average at its end, and the share of
+    time that all CPUs and the CPUs this run may use were busy (from /proc/stat)."""
+    average: float
+    all_busy: float
+    ours_busy: float
+
+    def __str__(self) -> str:
+        return (f"load average {self.average:.1f}, all CPUs {self.all_busy:.0%} busy, "
+                f"the run's CPUs {sorted(os.sched_getaffinity(0))} {self.ours_busy:.0%} busy")
+
+
+def cpu_times() -> dict[int, tuple[int, int]]:
+    """Busy and total clock ticks of each CPU so far."""
+    times = {}
+    for line in Path("/proc/stat").read_text().splitlines():
+        name, *fields = line.split()
+        if name.startswith("cpu") and name != "cpu":
+            ticks = [int(field) for field in fields]
+            idle = ticks[3] + ticks[4]  # idle and iowait
+            times[int(name[3:])] = (sum(ticks) - idle, sum(ticks))
+    return times
+
+
+def busy_share(before: dict[int, tuple[int, int]], after: dict[int, tuple[int, int]],
+               cpus: set[int]) -> float:
+    busy = sum(after[cpu][0] - before[cpu][0] for cpu in cpus)
+    total = sum(after[cpu][1] - before[cpu][1] for cpu in cpus)
+    return busy / total if total else 0.0
 
 
 def measure_usage(pids: dict[str, int], seconds: float) -> Usage:
@@ -111,9 +145,10 @@ def measure_usage(pids: dict[str, int], seconds: float) -> Usage:
 
 def measure_in_turns(pids: dict[str, int], takers: list[str], always: list[str],
                      seconds: float) -> Usage:
-    """One turn of `seconds` for each of `takers` while the others of them are stopped; the
-    programs in `always` run throughout and are measured over all turns."""
+    """One turn of `seconds` for each of `takers`, in the order given, while the others of them
+    are stopped; the programs in `always` run throughout and are measured over all turns."""
     turns = []
+    ticks_before = cpu_times()
     try:
         for taker in takers:
             for other in takers:
@@ -128,7 +163,10 @@ def measure_in_turns(pids: dict[str, int], takers: list[str], always: list[str],
         cpu[name] = statistics.mean(turn.cpu_per_minute[name] for turn in turns)
         peak[name] = {key: max(turn.peak_memory[name][key] for turn in turns)
                       for key in turns[0].peak_memory[name]}
-    return Usage(sum(turn.seconds for turn in turns), cpu, peak)
+    ticks_after = cpu_times()
+    load = MachineLoad(os.getloadavg()[0], busy_share(ticks_before, ticks_after, set(ticks_after)),
+                       busy_share(ticks_before, ticks_after, os.sched_getaffinity(0)))
+    return Usage(sum(turn.seconds for turn in turns), cpu, peak, tuple(takers), load)
 
 
 def print_usage(usage: Usage, more_columns: Optional[dict[str, dict[str, int]]] = None) -> None:
@@ -222,8 +260,12 @@ def run_inside(args) -> int:
         time.sleep(SETTLE_S)
         pids = {name: p.pid for name, p in programs.items()}
         takers = [name for name in (METER, BEFORE, DUMP) if name in pids]
-        for _ in range(args.rounds):
-            rounds.append(measure_in_turns(pids, takers, [BARE], args.seconds))
+        for number in range(args.rounds):
+            # The turn order rotates from round to round, so that a drift in the machine's load
+            # within a round does not always fall on the same program.
+            shift = number % len(takers)
+            rounds.append(measure_in_turns(pids, takers[shift:] + takers[:shift], [BARE],
+                                           args.seconds))
         threads = {name: thread_count(pid) for name, pid in pids.items()}
     finally:
         session.close()
@@ -232,9 +274,10 @@ def run_inside(args) -> int:
 
     print(f"Window benchmark: {len(rounds)} rounds of {len(takers)} turns of {args.seconds:.0f} s "
           f"on Xvfb + openbox, the bare window throughout, 10 kB/s on lo, {links} links in the "
-          f"meter's namespace, load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs")
+          f"meter's namespace, on {os.cpu_count()} CPUs, the run on "
+          f"{sorted(os.sched_getaffinity(0))}")
     for number, usage in enumerate(rounds, 1):
-        print(f"round {number}:")
+        print(f"round {number}, turns {', '.join(usage.order)}; {usage.load}:")
         print_usage(usage, {"threads": threads})
         print_round(usage, links)
     target = CPU_RATIO_TARGET_SMALL if links < 100 else CPU_RATIO_TARGET_LARGE
@@ -245,7 +288,12 @@ def run_inside(args) -> int:
         extra = statistics.median(u.peak_memory[name]["anonymous"] -
                                   u.peak_memory[BARE]["anonymous"] for u in rounds)
         print(f"{name} / floor CPU, median of {len(rounds)}: {statistics.median(ratios):.2f} "
-              f"(rounds {min(ratios):.2f} to {max(ratios):.2f}; target at most {target})")
+              f"(rounds {', '.join(f'{r:.2f}' for r in ratios)}; spread "
+              f"{min(ratios):.2f} to {max(ratios):.2f}; target at most {target})")
+        print(f"{name} CPU s/min, median {statistics.median(u.cpu_per_minute[name] for u in rounds):.3f}"
+              f"; floor median {statistics.median(floor_cpu(u) for u in rounds):.3f} (bare "
+              f"{statistics.median(u.cpu_per_minute[BARE] for u in rounds):.3f} + dump "
+              f"{statistics.median(u.cpu_per_minute[DUMP] for u in rounds):.3f})")
         print(f"{name} - bare anonymous memory, median: {extra:.0f} KB"
               f"{per_link(extra, links)} (target at most {ANONYMOUS_KB_PER_LINK_TARGET} KB per "
               f"link)")

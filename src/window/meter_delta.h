@@ -29,9 +29,16 @@ inline int32_t MeterDelta(double currentTotal, uint32_t previousTotal) {
 // at one was not measured: taking the other total's whole distance from zero as one interval's
 // traffic would show a false rate and raise a false peak that stays for the rest of the run.
 // Nor is an interval too long for its difference to be known. Either counts as no traffic.
+//
+// Nor is a total that went down: a link left the table and took its counters with it, or a
+// counter started again from 0. What the other links carried meanwhile cannot be told from the
+// totals, and a falling total is no traffic, so the interval shows none; the next one starts
+// from the lower total and is measured again. Modulo 2^32 a total only ever moves forwards: a
+// wrap past 2^32 is a difference below 2^31, a fall one at or above it, which the signed
+// reading of the difference shows as a negative delta.
 inline int32_t MeasuredDelta(std::u16string_view previousText, std::u16string_view currentText,
                              std::chrono::nanoseconds interval, int32_t delta) {
-  if (previousText.empty() || currentText.empty() || !IsMeasured(interval)) {
+  if (previousText.empty() || currentText.empty() || !IsMeasured(interval) || delta < 0) {
     return 0;
   }
   return delta;

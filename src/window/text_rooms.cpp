@@ -17,6 +17,14 @@ bool OnTheWindow(const ControlDesign& design) {
 std::vector<LabelRoom> RoomsOfWrittenTexts(const std::function<EdgeBox(ControlId)>& boxOf,
                                            const std::function<EdgeBox(ControlId)>& inkOf,
                                            double gap) {
+  // The neighbours' texts are fixed captions: where their ink lies now, it always lies. Each is
+  // measured once, not once for every label beside it, as measuring a text is what costs.
+  std::vector<EdgeBox> captionInks;
+  for (const ControlDesign& other : WindowLayout()) {
+    if (OnTheWindow(other) && !WrittenAtRunTime(other.id)) {
+      captionInks.push_back(inkOf(other.id));
+    }
+  }
   std::vector<LabelRoom> rooms;
   for (const ControlDesign& design : WindowLayout()) {
     if (!OnTheWindow(design) || !WrittenAtRunTime(design.id)) {
@@ -25,12 +33,7 @@ std::vector<LabelRoom> RoomsOfWrittenTexts(const std::function<EdgeBox(ControlId
     const EdgeBox box = boxOf(design.id);
     double leftInk = box.left - gap;
     double rightInk = box.right + gap;
-    for (const ControlDesign& other : WindowLayout()) {
-      if (!OnTheWindow(other) || WrittenAtRunTime(other.id)) {
-        continue;
-      }
-      // The neighbours' texts are fixed captions: where their ink lies now, it always lies.
-      const EdgeBox ink = inkOf(other.id);
+    for (const EdgeBox& ink : captionInks) {
       if (ink.bottom <= box.top || ink.top >= box.bottom) {
         continue;
       }

@@ -89,10 +89,11 @@ def send_loopback_past_sign_bit(past: int) -> None:
     send_loopback(((1 << 31) + past - lo_sent) % (1 << 32))
 
 
-def send_out_of_veth(total_bytes: int, frame_size: int = 1514) -> None:
-    """Raw Ethernet frames out of the near end: sent bytes without any received ones."""
+def send_out_of_veth(total_bytes: int, frame_size: int = 1514, link: str = NEAR_LINK) -> None:
+    """Raw Ethernet frames out of the near end (or of `link`): sent bytes without any received
+    ones, unless the other end is in this namespace too."""
     with socket.socket(socket.AF_PACKET, socket.SOCK_RAW) as raw:
-        raw.bind((NEAR_LINK, 0))
+        raw.bind((link, 0))
         header = b"\xff" * 6 + b"\x02\x00\x00\x00\x00\x01" + struct.pack("!H",
                                                                          EXPERIMENTAL_ETHERTYPE)
         frame = header + b"\x5a" * (frame_size - len(header))

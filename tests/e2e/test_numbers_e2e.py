@@ -4,11 +4,13 @@ seven to nine characters, with a screenshot that must show every number inside i
 every caption exactly as at rest; then steady traffic with the meter stopped for 10 s while
 3 GB more pass (past 2^31 bytes, which 32-bit totals cannot tell from their difference), after
 which the rates show the true traffic or, for the interval across the stop, none, and the
-peaks stay the true ones."""
+peaks stay the true ones; and a veth pair that carried traffic deleted, which lowers both
+totals: no rate below zero, no new peak, and the traffic after it measured again."""
 
 import os
 import re
 import signal
+import subprocess
 import threading
 import time
 
@@ -25,6 +27,11 @@ STOP_S = 10
 # Sent over lo while the meter is stopped: between 2^31 and 2^32 bytes, whose difference modulo
 # 2^32 reads as a negative signed number.
 BURST_DURING_STOP = 3_000_000_000
+# A veth pair with both ends in the meter's namespace: what one end sends, the other receives.
+LEAVING_LINK, LEAVING_PEER = "tw-e2e-gone", "tw-e2e-gone-far"
+# Carried by the pair before it is deleted, each way: what both totals lose, far more than the
+# steady traffic of an interval and far below 2^31.
+LEAVING_BYTES = 60_000_000
 
 
 class PacedLoopback:
@@ -82,6 +89,15 @@ class FastAndStoppedNumbers(MeterTestCase):
 
     def number(self, text: str) -> float:
         return float(text.replace(self.group, "").replace(self.decimal, "."))
+
+    def total(self, text: str) -> int:
+        """A total text read back; the empty text is a total of 0."""
+        return int(text.replace(self.group, "")) if text else 0
+
+    def before_meter_starts(self) -> None:
+        # Totals that are not 0 from the start: a zero total shows as the empty text, and no
+        # interval is measured from one.
+        netns.send_loopback(65000)
 
     def assert_rate_text(self, text: str, what: str) -> None:
         pattern = (rf"-?\d{{1,3}}({re.escape(self.group)}\d{{3}})*{re.escape(self.decimal)}\d")
@@ -189,6 +205,53 @@ class FastAndStoppedNumbers(MeterTestCase):
             for peak in ("Label7", "Label8"):
                 self.assertAlmostEqual(self.number(labels[peak]), expected_mbps,
                                        delta=expected_mbps * 0.06, msg=f"{peak}: {labels}")
+
+
+    def test_a_link_that_leaves_shows_no_traffic(self):
+        zero = f"0{self.decimal}0"
+        self.rest()
+        subprocess.run(["ip", "link", "add", LEAVING_LINK, "type", "veth", "peer", "name",
+                        LEAVING_PEER], check=True)
+        try:
+            for link in (LEAVING_LINK, LEAVING_PEER):
+                subprocess.run(["ip", "link", "set", link, "up"], check=True)
+            netns.send_out_of_veth(LEAVING_BYTES, link=LEAVING_LINK)
+            carried = netns.KernelCounters.read()
+            # The burst is shown and over: its peaks raised, the rates back at 0.
+            before = self.meter.wait_labels("the burst shown, then over", lambda shown: (
+                self.total(shown["lblRecv"]) == carried.totals()[0] and
+                self.total(shown["lblSent"]) == carried.totals()[1] and
+                shown["Label10"] == zero and shown["Label9"] == zero and
+                shown["Label7"] != zero and shown["Label8"] != zero), deadline_s=20)
+        finally:
+            subprocess.run(["ip", "link", "del", LEAVING_LINK], check=False)
+        received, sent = netns.KernelCounters.read().totals()
+        # Modulo 2^32, as the totals count: the earlier tests' traffic left them anywhere.
+        for total, shown in ((received, before["lblRecv"]), (sent, before["lblSent"])):
+            fall = (self.total(shown) - total) % (1 << 32)
+            self.assertTrue(LEAVING_BYTES <= fall < 1 << 31, f"{shown} fell to {total}")
+        # The totals fall on screen within a refresh; the interval that holds the fall ends
+        # within 2 s of it, and the next one, which starts at the lower totals, within 4 s.
+        readings = []
+        end = time.monotonic() + 6
+        while time.monotonic() < end:
+            labels = self.meter.labels()
+            if labels is not None:
+                readings.append(labels)
+            time.sleep(0.2)
+        self.assertTrue(any(self.total(labels["lblSent"]) == sent for labels in readings),
+                        f"the fallen totals are shown: {readings}")
+        for labels in readings:
+            for name in ("Label10", "Label9"):
+                self.assertEqual(labels[name], zero, f"{name}: {labels}")
+            for name in ("Label7", "Label8"):
+                self.assertEqual(labels[name], before[name], f"{name}: {labels}")
+        # Measured again from the lower totals.
+        expected_kb = STEADY_BYTES_PER_S / 1000
+        with PacedLoopback(STEADY_BYTES_PER_S, 8000, limit_s=30):
+            self.meter.wait_labels("the steady rate after the fall", lambda shown: all(
+                abs(self.number(shown[name]) - expected_kb) < expected_kb * 0.03
+                for name in ("Label10", "Label9")), deadline_s=20)
 
 
 class NumbersInC(FastAndStoppedNumbers):

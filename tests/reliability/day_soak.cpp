@@ -43,7 +43,8 @@ double MegabitsPerSecond(int32_t bytes, int64_t elapsedMs) {
   return static_cast<double>(bytes) * 8 / (static_cast<double>(elapsedMs) * 1000);
 }
 
-// What the meter derives from two readings of a total: their difference modulo 2^32.
+// What the meter derives from two readings of a total: their difference modulo 2^32, read
+// signed; a negative one is a total that fell.
 int32_t WrappingDifference(int32_t current, int32_t previous) {
   return static_cast<int32_t>(static_cast<uint32_t>(current) - static_cast<uint32_t>(previous));
 }
@@ -237,7 +238,8 @@ class DaySoak {
   //   once and counts as traffic, and the traffic it carried while it was there is lost or
   //   added. This holds also for one that joined and left again inside the interval.
   // The rates of such a tick are still checked: against the delta the design derives from the
-  // two totals, not against the traffic. Every rate is over the time between the two reads.
+  // two totals, not against the traffic, where a total that fell counts as no traffic. Every
+  // rate is over the time between the two reads.
   void MeterInterval(int tick) {
     machine_.BeginInterval();
     const IntervalTiming timing = PlanTiming();
@@ -272,6 +274,12 @@ class DaySoak {
     int32_t receivedDelta =
         receivedMeasured ? WrappingDifference(end.received, boundary_.received) : 0;
     int32_t sentDelta = sentMeasured ? WrappingDifference(end.sent, boundary_.sent) : 0;
+    for (int32_t* delta : {&receivedDelta, &sentDelta}) {
+      if (*delta < 0) {
+        ++Counts().totalFalls;
+        *delta = 0;
+      }
+    }
     std::string context;
     if (counted) {
       const Directions traffic = machine_.IntervalTraffic();

@@ -33,7 +33,9 @@ struct SoakCounts {
   int excludedForReply = 0;        // an end of the interval shows no total (a read failed)
   int excludedForTableChange = 0;  // an interface joined or left during the interval
   int excludedForLength = 0;       // the interval lasted longer than the meter measures
-  int peakRaises = 0;              // meter ticks at which a peak rose
+  // Directions of meter ticks in which a total fell (modulo 2^32), shown as no traffic.
+  int totalFalls = 0;
+  int peakRaises = 0;  // meter ticks at which a peak rose
   // Meter ticks at which such an excluded interval lifted a peak above every true rate.
   int peaksLiftedByExcluded = 0;
   // Meter ticks after which a peak stood above every true rate, because of such a lift.

@@ -28,7 +28,8 @@ void PrintFigures(const char* stretch, const SoakCounts& counts, long firstHourK
             << " refreshes; " << counts.checkedTicks << " ticks checked against the traffic, "
             << counts.ExcludedTicks() << " excluded (" << counts.excludedForReply
             << " unanswered end read, " << counts.excludedForTableChange << " table change, "
-            << counts.excludedForLength << " too long); " << counts.lateRefreshes
+            << counts.excludedForLength << " too long), " << counts.totalFalls
+            << " falls of a total shown as no traffic; " << counts.lateRefreshes
             << " late refreshes, " << counts.blockedReads << " blocked reads, " << counts.lateTicks
             << " late ticks, " << counts.stops << " stops, longest interval "
             << counts.longestIntervalMs << " ms; resident " << firstHourKiB
@@ -63,6 +64,7 @@ TEST(DaySoak, ThreeHoursOfChangingTablesShowTheTrueTraffic) {
   EXPECT_GT(counts.failedReadsInsideCheckedIntervals, 0);
   EXPECT_GT(counts.excludedForReply, 0);
   EXPECT_GT(counts.excludedForTableChange, 0);
+  EXPECT_GT(counts.totalFalls, 0);
   EXPECT_GT(counts.excludedForLength, 0);
   EXPECT_GT(counts.counterWraps, 0);
   EXPECT_GT(counts.totalSignChanges, 0);

@@ -3,7 +3,8 @@
 // that change from phase to phase; every rate and peak must be the true traffic between the
 // two readings at the ends of its interval, over the time between them, for an interval of up
 // to 8 s. A longer one may have carried 2^31 bytes or more, which 32-bit totals cannot tell
-// apart from less: it must show no traffic and raise no peak.
+// apart from less: it must show no traffic and raise no peak. So must one whose total fell,
+// as a link left the table with the bytes it had counted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,22 +36,40 @@ struct Counters {
   int64_t received = 0;
 };
 
+// A link that leaves the table at a moment, taking the bytes it had counted with it.
+struct Departure {
+  int64_t atMs;
+  int64_t sent;
+  int64_t received;
+};
+
 class Traffic {
  public:
-  explicit Traffic(std::vector<RatePhase> phases) : phases_(std::move(phases)) {}
+  explicit Traffic(std::vector<RatePhase> phases, std::vector<Departure> departures = {},
+                   Counters before = {1'000'000, 3'000'000})
+      : phases_(std::move(phases)), departures_(std::move(departures)), before_(before) {}
 
+  // The true totals, which 32-bit ones hold modulo 2^32.
   Counters At(int64_t ms) const {
-    Counters counters{1'000'000, 3'000'000};  // what the links carried before the meter started
+    Counters counters = before_;  // what the links carried before the meter started
     for (size_t i = 0; i < phases_.size() && phases_[i].fromMs < ms; ++i) {
       const int64_t until = i + 1 < phases_.size() ? std::min(ms, phases_[i + 1].fromMs) : ms;
       counters.sent += phases_[i].upBytesPerSecond * (until - phases_[i].fromMs) / 1000;
       counters.received += phases_[i].downBytesPerSecond * (until - phases_[i].fromMs) / 1000;
+    }
+    for (const Departure& departure : departures_) {
+      if (departure.atMs <= ms) {
+        counters.sent -= departure.sent;
+        counters.received -= departure.received;
+      }
     }
     return counters;
   }
 
  private:
   std::vector<RatePhase> phases_;
+  std::vector<Departure> departures_;
+  Counters before_;
 };
 
 struct Reading {
@@ -123,8 +142,11 @@ class ClockedMeter {
     double upMbps = 0;
     double downMbps = 0;
     if (elapsedMs > 0 && elapsedMs <= kLongestMeasuredMs) {
-      const auto up = static_cast<double>(shown_.counters.sent - start_.counters.sent);
-      const auto down = static_cast<double>(shown_.counters.received - start_.counters.received);
+      // A total that fell carried no traffic.
+      const auto up =
+          static_cast<double>(std::max<int64_t>(0, shown_.counters.sent - start_.counters.sent));
+      const auto down = static_cast<double>(
+          std::max<int64_t>(0, shown_.counters.received - start_.counters.received));
       upKBps = up / static_cast<double>(elapsedMs);
       downKBps = down / static_cast<double>(elapsedMs);
       upMbps = up * 8 / (static_cast<double>(elapsedMs) * 1000);
@@ -277,6 +299,62 @@ TEST(MeterClock, ANestedTickWithNoNewReadingShowsNoTraffic) {
   meter.Tick(7'001, "the tick after");
   EXPECT_EQ(meter.w.Text(kUploadRate), "2,000.0");
   EXPECT_EQ(meter.w.Text(kUploadPeak), "16.0");
+}
+
+// A link leaves the table during steady traffic: the interval in which a total fell shows no
+// traffic in that direction and raises no peak, and the next one is measured again from the
+// lower total, also where the totals wrap past 2^32 around the fall.
+TEST(MeterClock, ATotalThatFellIsNoTraffic) {
+  constexpr int64_t k2To32 = int64_t{1} << 32;
+  // A host that has carried 3 GB each way: its 32-bit totals stand past 2^31.
+  constexpr Counters kBusyHost{3'000'000'000, 3'000'000'000};
+  struct Case {
+    const char* what;
+    Departure departure;
+    Counters before;
+    const char* uploadRate;  // of the interval with the departure
+    const char* downloadRate;
+  };
+  const Case cases[] = {
+      {"a link with 400,000,600 bytes sent leaves",
+       {4'300, 400'000'600, 0},
+       kBusyHost,
+       "0.0",
+       "1,010.0"},
+      {"one with bytes both ways", {4'300, 70'000'000, 9'000'000}, kBusyHost, "0.0", "0.0"},
+      // Less than the traffic of the interval: the total still grew, by less than was sent.
+      {"one with fewer bytes than the interval carried",
+       {4'300, 300'000, 0},
+       kBusyHost,
+       "335.0",
+       "1,010.0"},
+      {"a fall of 2^31 - 1 bytes", {4'300, (k2To32 / 2) - 1, 0}, kBusyHost, "0.0", "1,010.0"},
+      // Both totals pass 2^32 within the interval, before the link leaves.
+      {"the totals wrap past 2^32, then fall",
+       {5'900, 2'000'000'000, 1'000'000'000},
+       {k2To32 - 2'500'000, k2To32 - 5'000'000},
+       "0.0",
+       "0.0"},
+      // Past 2^32 at the start, below it at the end: as 32-bit totals they grew.
+      {"the fall takes the totals back below 2^32",
+       {4'300, 3'000'000, 5'000'000},
+       {k2To32 - 500'000, k2To32 - 2'000'000},
+       "0.0",
+       "0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClockedMeter meter(Traffic({{0, 485'000, 1'010'000}}, {c.departure}, c.before));
+    RunSteady(meter, 0, 3, "across the departure");
+    // The intervals are 0-2 s, 2-4 s, 4-6 s: the third holds the departure.
+    EXPECT_EQ(meter.w.Text(kUploadRate), c.uploadRate);
+    EXPECT_EQ(meter.w.Text(kDownloadRate), c.downloadRate);
+    RunSteady(meter, 6'003, 1, "after the departure");
+    EXPECT_EQ(meter.w.Text(kUploadRate), "485.0");
+    EXPECT_EQ(meter.w.Text(kDownloadRate), "1,010.0");
+    EXPECT_EQ(meter.w.Text(kUploadPeak), "3.9");
+    EXPECT_EQ(meter.w.Text(kDownloadPeak), "8.1");
+  }
 }
 
 }  // namespace

@@ -105,12 +105,50 @@ TEST(Meter, FirstTickRatesAndPeaks) {
        "12.0",
        "0.5",
        "0.0"},
+      // A link left the table or its counters started again: no traffic, and no peak.
       {"a total went down",
        kCommaPoint,
        {u"5,000", u"4,000", u"3,000", u"1"},
-       "-0.5",
        "0.0",
-       "-1.5",
+       "0.0",
+       "0.0",
+       "0.0"},
+      {"a total went down by 400,000,500 while the other grew",
+       kCommaPoint,
+       {u"400,000,600", u"100", u"1,000", u"2,001,000"},
+       "0.0",
+       "0.0",
+       "1,000.0",
+       "8.0"},
+      // Below zero modulo 2^32: larger as a plain number, yet a fall of 2,296 bytes.
+      {"a total went down past 0",
+       kCommaPoint,
+       {u"", u"", u"1,000", u"4,294,967,000"},
+       "0.0",
+       "0.0",
+       "0.0",
+       "0.0"},
+      {"the same under point/comma",
+       kPointComma,
+       {u"1.000", u"4.294.967.000", u"", u""},
+       "0,0",
+       "0,0",
+       "0,0",
+       "0,0"},
+      // Where a wrap ends and a fall begins: 2^31 - 1 bytes on is traffic, 2^31 on is a fall.
+      {"2^31 - 1 bytes in one interval",
+       kCommaPoint,
+       {u"1", u"2,147,483,648", u"", u""},
+       "1,073,741.8",
+       "8,589.9",
+       "0.0",
+       "0.0"},
+      {"2^31 bytes on: a fall",
+       kCommaPoint,
+       {u"1", u"2,147,483,649", u"", u""},
+       "0.0",
+       "0.0",
+       "0.0",
        "0.0"},
       // A failed read shows empty totals; an interval that ends or starts at one was not
       // measured, and must not count a whole total as traffic.
@@ -149,7 +187,7 @@ TEST(Meter, FirstTickRatesAndPeaks) {
        "8,0",
        "0,0",
        "0,0"},
-      // 2^32 - 1 bytes on is one byte back modulo 2^32: a tiny negative rate. The meter never
+      // 2^32 - 1 bytes on is one byte back modulo 2^32: a fall, no traffic. The meter never
       // measures an interval long enough to carry 2^31 bytes or more.
       {"the whole 32-bit range in one interval",
        kCommaPoint,
@@ -180,21 +218,24 @@ TEST(Meter, PeaksOnlyGrow) {
   EXPECT_EQ(w.window.MaxUpload(), 12);
   EXPECT_EQ(w.window.MaxDownload(), 8);
 
-  // Less traffic up, a drop down: both rates show, both peaks stay.
+  // Less traffic up, a fall down: the rate up shows, none down, both peaks stay.
   w.toolkit.SetCaption(kSentTotal, u"5,000,000");
   w.toolkit.SetCaption(kReceivedTotal, u"1,000,000");
   w.window.Timer2_Timer();
   EXPECT_EQ(w.Text(kUploadRate), "500.0");
   EXPECT_EQ(w.Text(kUploadPeak), "12.0");
-  EXPECT_EQ(w.Text(kDownloadRate), "-500.0");
+  EXPECT_EQ(w.Text(kDownloadRate), "0.0");
   EXPECT_EQ(w.Text(kDownloadPeak), "8.0");
   EXPECT_EQ(w.window.MaxUpload(), 12);
   EXPECT_EQ(w.window.MaxDownload(), 8);
 
-  // More traffic than ever: the peak follows.
+  // More traffic than ever: the peaks follow, down measured from the lower total.
   w.toolkit.SetCaption(kSentTotal, u"10,000,000");
+  w.toolkit.SetCaption(kReceivedTotal, u"4,000,000");
   w.window.Timer2_Timer();
   EXPECT_EQ(w.Text(kUploadPeak), "20.0");
+  EXPECT_EQ(w.Text(kDownloadRate), "1,500.0");
+  EXPECT_EQ(w.Text(kDownloadPeak), "12.0");
 }
 
 TEST(Meter, FailedTickIsDroppedAndTheNextOneWorks) {

@@ -1,28 +1,6 @@
 #include "stats/linux/counters_dumper.h"
 
-#include <linux/if_link.h>
-#include <linux/rtnetlink.h>
-
 namespace tidewatch::stats::netlink {
-
-namespace {
-
-struct StatsDumpRequest {
-  nlmsghdr header;
-  if_stats_msg stats;
-};
-
-StatsDumpRequest MakeStatsDumpRequest() {
-  StatsDumpRequest request{};
-  request.header.nlmsg_len = sizeof request;
-  request.header.nlmsg_type = RTM_GETSTATS;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.stats.family = AF_UNSPEC;
-  request.stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
-  return request;
-}
-
-}  // namespace
 
 CountersDumper::CountersDumper(SystemCalls& calls, std::chrono::milliseconds bound)
     : bound_(bound), socket_(calls, 0), thread_([this] { Serve(); }) {}
@@ -36,22 +14,25 @@ CountersDumper::~CountersDumper() {
   thread_.join();  // a late dump ends with the kernel's receive timeout at the latest
 }
 
-CountersDumper::Result CountersDumper::Dump(std::vector<LinkCounters>& counters,
-                                            ReadFailure& failure) {
+std::optional<DumpResult> CountersDumper::Dump(std::vector<LinkCounters>& counters,
+                                               ReadFailure& failure) {
   std::unique_lock lock(mutex_);
   if (state_ != State::kIdle) {
-    return Result::kLate;  // the late dump has not ended yet
+    return std::nullopt;  // the late dump has not ended yet
   }
   counters_.swap(counters);  // the caller's storage is reused for this dump
   state_ = State::kRequested;
   changed_.notify_all();
   if (!changed_.wait_for(lock, bound_, [this] { return state_ == State::kDone; })) {
     state_ = State::kAbandoned;
-    return Result::kLate;
+    return std::nullopt;
   }
   state_ = State::kIdle;
   counters.swap(counters_);
-  if (result_ == Result::kFailed) {
+  // What the caller handed over is empty but for the counters it read from elsewhere while a
+  // dump was late; the dump's storage is the caller's now, and a second table is not kept.
+  std::vector<LinkCounters>().swap(counters_);
+  if (result_ == DumpResult::kFailed) {
     failure = failure_;
   }
   return result_;
@@ -77,7 +58,7 @@ void CountersDumper::Serve() {
       return;
     }
     lock.unlock();
-    const Result result = RunDump();
+    const DumpResult result = RunDump();
     lock.lock();
     result_ = result;
     if (state_ == State::kAbandoned) {
@@ -90,27 +71,16 @@ void CountersDumper::Serve() {
 }
 
 // Runs on the dump's thread, which alone touches socket_, counters_ and failure_ meanwhile.
-CountersDumper::Result CountersDumper::RunDump() {
+DumpResult CountersDumper::RunDump() {
   failure_ = ReadFailure{};
   counters_.clear();
-  if (socket_.Open(failure_) != OpenResult::kOpen) {
-    return Result::kFailed;
-  }
   StatsDumpRequest request = MakeStatsDumpRequest();
-  const DatagramResult result = socket_.Dump(
-      std::span<uint8_t>(reinterpret_cast<uint8_t*>(&request), sizeof request),
+  return RunDumpRequest(
+      socket_, request,
       [this](std::span<const uint8_t> datagram, const ReplyTo& replyTo, ReadFailure& failure) {
         return ParseStatsDatagram(datagram, replyTo, counters_, failure);
       },
       failure_);
-  switch (result) {
-    case DatagramResult::kDone:
-      return Result::kDone;
-    case DatagramResult::kInterrupted:
-      return Result::kInterrupted;
-    default:
-      return Result::kFailed;
-  }
 }
 
 }  // namespace tidewatch::stats::netlink

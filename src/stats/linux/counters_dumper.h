@@ -9,9 +9,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "stats/linux/dump_request.h"
 #include "stats/linux/netlink_socket.h"
 #include "stats/linux/read_failure.h"
 #include "stats/linux/stats_reply_parser.h"
@@ -21,16 +23,15 @@ namespace tidewatch::stats::netlink {
 
 class CountersDumper {
  public:
-  enum class Result { kDone, kInterrupted, kFailed, kLate };
-
   CountersDumper(SystemCalls& calls, std::chrono::milliseconds bound);
   ~CountersDumper();
   CountersDumper(const CountersDumper&) = delete;
   CountersDumper& operator=(const CountersDumper&) = delete;
 
-  // Dumps the counters of every link into `counters`; on kFailed, `failure` says why. On
-  // kLate, `counters` holds nothing of use and `failure` is left as it was.
-  Result Dump(std::vector<LinkCounters>& counters, ReadFailure& failure);
+  // Dumps the counters of every link into `counters`; on kFailed, `failure` says why. Gives
+  // nothing when the dump is late: `counters` then holds nothing of use and `failure` is left
+  // as it was.
+  std::optional<DumpResult> Dump(std::vector<LinkCounters>& counters, ReadFailure& failure);
   // Closes the socket unless a dump is running, so that no stale reply waits on it.
   void Close();
   // Whether a dump is still running, the one of a request answered as late; for tests.
@@ -39,14 +40,14 @@ class CountersDumper {
  private:
   enum class State { kIdle, kRequested, kDone, kAbandoned };
   void Serve();
-  Result RunDump();
+  DumpResult RunDump();
 
   const std::chrono::milliseconds bound_;
   NetlinkSocket socket_;
   // Filled on the dump's thread and handed over under mutex_.
   std::vector<LinkCounters> counters_;
   ReadFailure failure_;
-  Result result_ = Result::kFailed;
+  DumpResult result_ = DumpResult::kFailed;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -9,7 +9,7 @@
 //
 // One change comes with no notification: the kernel announces a new alias only for a link
 // that is up. So while a link is down the cache is also filled afresh every
-// kReadsBetweenLinkDumps reads (about 30 s at the meter's two reads a second), and that many
+// kReadsBetweenLinkDumps reads (kLinkDumpPeriod at the meter's refresh period), and that many
 // for each kLinksPerRefillPeriod links of a larger table, whose link dump costs in proportion:
 // the alias of a link that is down may be that old. While every link is up, nothing calls
 // for it.
@@ -31,17 +31,19 @@
 
 #include <chrono>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "stats/linux/counters_dumper.h"
+#include "stats/linux/dump_request.h"
 #include "stats/linux/link_cache.h"
 #include "stats/linux/link_details.h"
 #include "stats/linux/link_reply_parser.h"
 #include "stats/linux/netlink_socket.h"
+#include "stats/linux/proc_counters.h"
 #include "stats/linux/read_failure.h"
 #include "stats/linux/stats_reply_parser.h"
 #include "stats/linux/system_calls.h"
+#include "stats/meter_periods.h"
 #include "stats/table_source.h"
 
 namespace tidewatch::stats::netlink {
@@ -50,9 +52,13 @@ class NetlinkTableSource final : public IfTableSource {
  public:
   // Reads of one snapshot before it gives up on a table that keeps changing under it.
   static constexpr int kAttempts = 4;
-  static constexpr int kReadsBetweenLinkDumps = 60;
+  static constexpr std::chrono::seconds kLinkDumpPeriod{30};
+  static constexpr int kReadsBetweenLinkDumps = static_cast<int>(kLinkDumpPeriod / kRefreshPeriod);
   static constexpr size_t kLinksPerRefillPeriod = 1000;
   static constexpr std::chrono::milliseconds kCountersBound{50};
+  // A read that waits for a late dump must still end well within its refresh period, which the
+  // window's other work of the tick shares.
+  static_assert(kCountersBound * 10 <= kRefreshPeriod);
 
   explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls(),
                               std::chrono::milliseconds countersBound = kCountersBound);
@@ -67,6 +73,7 @@ class NetlinkTableSource final : public IfTableSource {
   uint64_t LinkDumps() const { return linkDumps_; }
   // How many reads took /proc/net/dev because the counters dump was late.
   uint64_t LateCounters() const { return lateCounters_; }
+  const ProcCounters& FileCounters() const { return procCounters_; }
   const CountersDumper& Dumper() const { return countersDumper_; }
 
  private:
@@ -85,6 +92,7 @@ class NetlinkTableSource final : public IfTableSource {
   Attempt Resync();
   // Sends the request for `what` and takes its reply into links_ or counters_ (or both).
   Attempt RunDump(Dump what);
+  static Attempt AttemptOf(DumpResult dumped);
   // kConsistent when counters_ name exactly the cached links; otherwise the cache is in doubt.
   Attempt CheckMatch();
   // Applies every notification waiting; returns whether the cache changed. Any doubt closes
@@ -99,14 +107,13 @@ class NetlinkTableSource final : public IfTableSource {
   NetlinkSocket requests_;
   NetlinkSocket notifications_;
   CountersDumper countersDumper_;
+  ProcCounters procCounters_;  // for reads while the dump is late
   LinkCache cache_;
   LinkDetails details_;
   // Kept between reads so that their storage is reused.
   std::vector<LinkAttributes> links_;
   std::vector<LinkCounters> counters_;
   LinkAttributes scratch_;
-  std::vector<char> procText_;
-  std::unordered_map<std::string, uint32_t> indexByName_;
   IfRow row_;
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;

@@ -84,7 +84,6 @@ DesignLabel::DesignLabel(const ControlDesign& design, QWidget* parent) : QLabel(
 void DesignLabel::SetTextRoom(QRectF room) {
   room_ = room;
   roomSet_ = true;
-  fittedFor_.reset();
   update();
 }
 
@@ -93,37 +92,42 @@ void DesignLabel::resizeEvent(QResizeEvent* event) {
   if (!roomSet_) {
     room_ = QRectF(rect());
   }
-  fittedFor_.reset();
 }
 
-double DesignLabel::NaturalWidth(const QFont& face) const {
+double DesignLabel::TextExtent::NaturalWidth() const {
+  return std::max(advance, ink.right()) - std::min(0.0, ink.left());
+}
+
+DesignLabel::TextExtent DesignLabel::Measure(const QFont& face) const {
+  ++measurements_;
   const QFontMetricsF metrics(face);
-  const QString shown = DrawnText();
-  const QRectF ink = metrics.boundingRect(shown);
-  return std::max(metrics.horizontalAdvance(shown), ink.right()) - std::min(0.0, ink.left());
+  return TextExtent{metrics.boundingRect(drawn_), metrics.horizontalAdvance(drawn_)};
 }
 
 QRectF DesignLabel::InkExtent() const {
-  const QFontMetricsF metrics(font());
-  const QString shown = DrawnText();
-  const double advance = metrics.horizontalAdvance(shown);
-  const QRectF ink = metrics.boundingRect(shown);
+  Fit();
+  const QRectF& ink = atRest_.ink;
   double origin = 0;
   if (alignment() & Qt::AlignRight) {
-    origin = width() - advance;
+    origin = width() - atRest_.advance;
   } else if (alignment() & Qt::AlignHCenter) {
-    origin = (width() - advance) / 2;
+    origin = (width() - atRest_.advance) / 2;
   }
-  return QRectF(origin + ink.left(), ink.top() + metrics.ascent(), ink.width(), ink.height());
+  return QRectF(origin + ink.left(), ink.top() + QFontMetricsF(font()).ascent(), ink.width(),
+                ink.height());
 }
 
 void DesignLabel::Fit() const {
   // Once per text: a label whose text did not change is not repainted, and a text that fits
   // costs one measurement when it changes.
-  if (fittedFor_ && *fittedFor_ == text()) {
+  // Only the room's width decides the face (where the room lies only moves the drawing), so the
+  // first show, which delivers every label's resize, measures no text again.
+  const QRectF room = roomSet_ ? room_ : QRectF(rect());
+  if (fittedFor_ && *fittedFor_ == text() && fittedWidth_ == room.width()) {
     return;
   }
   fittedFor_ = text();
+  fittedWidth_ = room.width();
   // The face's glyphs are looked at only for a text with a separator that has a stand-in, which
   // most texts of the refresh have not.
   std::optional<QRawFont> face;
@@ -134,8 +138,9 @@ void DesignLabel::Fit() const {
         }
         return face->supportsCharacter(QChar(c));
       }));
-  const QRectF room = roomSet_ ? room_ : QRectF(rect());
-  const double scale = CondensingScale(NaturalWidth(font()), room.width());
+  atRest_ = Measure(font());
+  const double natural = atRest_.NaturalWidth();
+  const double scale = CondensingScale(natural, room.width());
   fitted_.reset();
   scale_ = 1;
   if (scale >= 1) {
@@ -144,14 +149,16 @@ void DesignLabel::Fit() const {
   // The face condensed by the font engine; each stretch is a whole percent, and the first one
   // narrow enough is taken, with half a pixel spare, as each character is put on a whole pixel.
   QFont condensed = font();
+  double condensedWidth = natural;
   for (int stretch = std::max(1, static_cast<int>(scale * 100));; --stretch) {
     condensed.setStretch(stretch);
-    if (stretch == 1 || NaturalWidth(condensed) <= room.width() - 0.5) {
+    condensedWidth = Measure(condensed).NaturalWidth();
+    if (stretch == 1 || condensedWidth <= room.width() - 0.5) {
       break;
     }
   }
   fitted_ = condensed;
-  scale_ = NaturalWidth(condensed) / NaturalWidth(font());
+  scale_ = condensedWidth / natural;
 }
 
 double DesignLabel::TextScale() const {

@@ -77,23 +77,36 @@ class DesignLabel : public QLabel {
   // The current text as drawn: a number separator the face has no glyph for is drawn as one of
   // the same role that it has. text() keeps the locale's own, for screen readers and the logic.
   QString DrawnText() const;
+  // How many times the label has measured a text in a face so far; for tests and measurements.
+  int Measurements() const { return measurements_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // The text's width from its leftmost ink (or origin) to its rightmost ink (or advance).
-  double NaturalWidth(const QFont& face) const;
-  // Chooses the face for the current text: none while it fits, else the condensed one.
+  // Where the drawn text puts ink, relative to its origin on the baseline, and how far it
+  // advances; one measurement.
+  struct TextExtent {
+    QRectF ink;
+    double advance = 0;
+    // From its leftmost ink (or origin) to its rightmost ink (or advance).
+    double NaturalWidth() const;
+  };
+  TextExtent Measure(const QFont& face) const;
+  // Chooses the face for the current text: none while it fits, else the condensed one. It
+  // measures only a text it has not measured in this room before.
   void Fit() const;
 
   QRectF room_;
   bool roomSet_ = false;
   mutable std::optional<QString> fittedFor_;
+  mutable double fittedWidth_ = 0;  // of the room fittedFor_ was fitted in
   mutable QString drawn_;
+  mutable TextExtent atRest_;  // of drawn_ in the label's own face
   mutable std::optional<QFont> fitted_;
   mutable double scale_ = 1;
+  mutable int measurements_ = 0;
 };
 
 // Button sets (left 1, right 2, middle 4) and key sets (Shift 1, Ctrl 2, Alt 4) of a mouse event.

@@ -194,6 +194,10 @@ void MonitorWindow::FollowScreen(QScreen* screen) {
           qOverload<>(&QTimer::start));
 }
 
+void MonitorWindow::BringBack() {
+  minimize_.BringBack();
+}
+
 void MonitorWindow::paintEvent(QPaintEvent*) {
   // The fixed dialog frame: a raised two-pixel edge and one pixel of face colour inside it.
   QPainter painter(this);

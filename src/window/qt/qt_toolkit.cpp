@@ -63,11 +63,6 @@ QRect WorkArea(const QScreen& screen) {
   return screen.availableGeometry();
 }
 
-QSize ScreenSize() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->geometry().size() : QSize();
-}
-
 }  // namespace
 
 std::u16string QtToolkit::Caption(ControlId label) const {
@@ -98,13 +93,6 @@ MessageResult QtToolkit::ShowMessage(const MessageBoxRequest& request) {
   QAbstractButton* clicked = box.clickedButton();
   return clicked == nullptr ? MessageResult::kOther
                             : FromStandardButton(box.standardButton(clicked));
-}
-
-float QtToolkit::ScreenWidth() const {
-  return PixelsToTwips(ScreenSize().width());
-}
-float QtToolkit::ScreenHeight() const {
-  return PixelsToTwips(ScreenSize().height());
 }
 
 ScreenArea QtToolkit::PrimaryWorkArea() const {

@@ -31,6 +31,19 @@ void TaskbarMinimize::Minimize() {
   }
 }
 
+void TaskbarMinimize::BringBack() {
+  const bool minimizing = phase_ == Phase::kWithdrawing;
+  if (!window_.isVisible() && !minimizing) {
+    return;  // not shown yet
+  }
+  phase_ = Phase::kShown;
+  phaseDeadline_.stop();
+  window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+  window_.show();
+  window_.raise();
+  window_.activateWindow();
+}
+
 void TaskbarMinimize::Withdraw() {
   phase_ = Phase::kWithdrawing;
   phaseWait_.start();

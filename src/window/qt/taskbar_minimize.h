@@ -24,6 +24,9 @@ class TaskbarMinimize {
 
   // The glyph's minimize.
   void Minimize();
+  // Out of minimized, also from a minimize under way: shown, raised and active. Nothing before
+  // the window's first show.
+  void BringBack();
   // The window's state or the manager's view of it changed; the rule is applied once the
   // events of the moment are all in.
   void StateChanged() { settle_.start(); }

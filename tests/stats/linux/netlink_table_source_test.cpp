@@ -1,3 +1,6 @@
+// The source's steady work: only the counters dumped after the first read, the links kept up to
+// date by notifications, the cache filled afresh when it is in doubt or due, and a change during
+// a read read again rather than mixed.
 #include "stats/linux/netlink_table_source.h"
 
 #include <gtest/gtest.h>
@@ -9,224 +12,6 @@
 
 namespace tidewatch::stats::netlink::testing {
 namespace {
-
-// The replies of a first read, scripted: the link dump in two datagrams, as the kernel splits
-// larger dumps, then the statistics dump.
-void AppendGoodRead(ScriptedKernel& kernel) {
-  kernel.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-    Bytes b;
-    AppendLink(b, Table()[0], seq, port);
-    AppendLink(b, Table()[1], seq, port);
-    return b;
-  }));
-  kernel.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-    Bytes b;
-    AppendLink(b, Table()[2], seq, port);
-    AppendDone(b, seq, port);
-    return b;
-  }));
-  kernel.script.push_back(
-      Datagram([](uint32_t seq, uint32_t port) { return StatsDatagram(Table(), seq, port); }));
-}
-
-ReceiveStep FirstLinks() {
-  return Datagram([](uint32_t seq, uint32_t port) {
-    Bytes b;
-    AppendLink(b, Table()[0], seq, port);
-    return b;
-  });
-}
-
-ReceiveStep AllLinks() {
-  return Datagram([](uint32_t seq, uint32_t port) { return DumpDatagram(Table(), seq, port); });
-}
-
-struct Fault {
-  const char* what;
-  std::function<void(ScriptedKernel&)> script;  // what the first snapshot meets
-  SnapshotResult expected;
-  const char* reason;  // LastFailure() after it
-};
-
-const Fault kFaults[] = {
-    {"recvmsg interrupted in both dumps",
-     [](ScriptedKernel& k) {
-       AppendGoodRead(k);
-       k.script.insert(k.script.begin(), Fail(EINTR));
-       k.script.insert(k.script.begin() + 3, Fail(EINTR));
-     },
-     SnapshotResult::kRows, ""},
-    {"sendto interrupted twice",
-     [](ScriptedKernel& k) {
-       k.sendInterruptions = 2;
-       AppendGoodRead(k);
-     },
-     SnapshotResult::kRows, ""},
-    {"ENOBUFS in the link dump: the kernel dropped replies",
-     [](ScriptedKernel& k) {
-       k.script.push_back(FirstLinks());
-       k.script.push_back(Fail(ENOBUFS));
-     },
-     SnapshotResult::kFailed, "recvmsg: ENOBUFS"},
-    {"ENOBUFS in the statistics dump",
-     [](ScriptedKernel& k) {
-       k.script.push_back(AllLinks());
-       k.script.push_back(Fail(ENOBUFS));
-     },
-     SnapshotResult::kFailed, "recvmsg: ENOBUFS"},
-    {"datagram larger than the buffer (MSG_TRUNC)",
-     [](ScriptedKernel& k) {
-       ReceiveStep step = FirstLinks();
-       step.extraFlags = MSG_TRUNC;
-       k.script.push_back(step);
-     },
-     SnapshotResult::kFailed, "recvmsg: datagram truncated"},
-    {"nlmsg_len beyond the datagram",
-     [](ScriptedKernel& k) {
-       k.script.push_back(FirstLinks());
-       k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-         const std::vector<TestLink> links = Table();
-         Bytes b = DumpDatagram(std::span(links).subspan(1), seq, port);
-         b.resize(b.size() / 2);
-         return b;
-       }));
-     },
-     SnapshotResult::kFailed, "malformed reply"},
-    {"a statistics message without counters",
-     [](ScriptedKernel& k) {
-       k.script.push_back(AllLinks());
-       k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-         Bytes b;
-         if_stats_msg header{};
-         header.ifindex = 1;
-         AppendMessage(b, RTM_NEWSTATS, NLM_F_MULTI, seq, port, BytesOf(header));
-         AppendDone(b, seq, port);
-         return b;
-       }));
-     },
-     SnapshotResult::kFailed, "malformed reply"},
-    {"NLMSG_ERROR reply",
-     [](ScriptedKernel& k) {
-       k.script.push_back(
-           Datagram([](uint32_t seq, uint32_t port) { return ErrorReply(ENOMEM, seq, port); }));
-     },
-     SnapshotResult::kFailed, "error reply: ENOMEM"},
-    {"reply to another sequence number",
-     [](ScriptedKernel& k) {
-       k.script.push_back(Datagram(
-           [](uint32_t seq, uint32_t port) { return DumpDatagram(Table(), seq - 1, port); }));
-     },
-     SnapshotResult::kFailed, "reply to another request"},
-    {"reply to another port",
-     [](ScriptedKernel& k) {
-       k.script.push_back(Datagram(
-           [](uint32_t seq, uint32_t port) { return DumpDatagram(Table(), seq, port + 1); }));
-     },
-     SnapshotResult::kFailed, "reply to another request"},
-    {"datagram from a process, not the kernel",
-     [](ScriptedKernel& k) {
-       AppendGoodRead(k);
-       k.script[2].senderPort = 31337;
-     },
-     SnapshotResult::kFailed, "recvmsg: datagram not from the kernel"},
-    {"sender address of the wrong length",
-     [](ScriptedKernel& k) {
-       AppendGoodRead(k);
-       k.script[1].senderLength = 0;
-     },
-     SnapshotResult::kFailed, "recvmsg: datagram not from the kernel"},
-    {"no NLMSG_DONE, then end of stream",
-     [](ScriptedKernel& k) {
-       k.script.push_back(FirstLinks());
-       k.script.push_back(ReceiveStep{.endOfStream = true});
-     },
-     SnapshotResult::kFailed, "recvmsg: end of stream"},
-    {"no NLMSG_DONE, then the receive timeout",
-     [](ScriptedKernel& k) {
-       k.script.push_back(FirstLinks());
-       k.script.push_back(Fail(EAGAIN));
-     },
-     SnapshotResult::kFailed, "recvmsg: EAGAIN"},
-    {"NLMSG_DONE reporting a failed dump",
-     [](ScriptedKernel& k) {
-       k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-         Bytes b;
-         AppendLink(b, Table()[0], seq, port);
-         AppendDone(b, seq, port, -EMSGSIZE);
-         return b;
-       }));
-     },
-     SnapshotResult::kFailed, "dump ended with an error: EMSGSIZE"},
-    {"every link dump interrupted",
-     [](ScriptedKernel& k) {
-       for (int i = 0; i < NetlinkTableSource::kAttempts; ++i) {
-         k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-           Bytes b;
-           AppendLink(b, Table()[0], seq, port, NLM_F_MULTI | NLM_F_DUMP_INTR);
-           AppendDone(b, seq, port);
-           return b;
-         }));
-       }
-     },
-     SnapshotResult::kFailed, "dump interrupted"},
-    {"a statistics dump that holds one link twice and another not at all",
-     [](ScriptedKernel& k) {
-       for (int i = 0; i < NetlinkTableSource::kAttempts; ++i) {
-         k.script.push_back(AllLinks());
-         k.script.push_back(Datagram([](uint32_t seq, uint32_t port) {
-           std::vector<TestLink> links = Table();
-           links.back() = links[1];
-           return StatsDatagram(links, seq, port);
-         }));
-       }
-     },
-     SnapshotResult::kFailed, "counters and links disagree"},
-    {"the statistics dump refused for want of memory",
-     [](ScriptedKernel& k) {
-       k.script.push_back(AllLinks());
-       k.script.push_back(
-           Datagram([](uint32_t seq, uint32_t port) { return ErrorReply(ENOMEM, seq, port); }));
-     },
-     SnapshotResult::kFailed, "error reply: ENOMEM"},
-    {"request sent only in part", [](ScriptedKernel& k) { k.sendShort = true; },
-     SnapshotResult::kFailed, "sendto: request sent in part"},
-    {"socket refused for lack of descriptors", [](ScriptedKernel& k) { k.socketError = EMFILE; },
-     SnapshotResult::kFailed, "socket: EMFILE"},
-    {"no rtnetlink: EAFNOSUPPORT", [](ScriptedKernel& k) { k.socketError = EAFNOSUPPORT; },
-     SnapshotResult::kNotSupported, "socket: EAFNOSUPPORT"},
-    {"no rtnetlink: EPROTONOSUPPORT", [](ScriptedKernel& k) { k.socketError = EPROTONOSUPPORT; },
-     SnapshotResult::kNotSupported, "socket: EPROTONOSUPPORT"},
-};
-
-TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndItsReasonAndTheNextSnapshotWorks) {
-  for (const Fault& fault : kFaults) {
-    SCOPED_TRACE(fault.what);
-    ScriptedKernel kernel;
-    kernel.links = Table();
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
-    fault.script(kernel);
-    const SnapshotResult result = TakeSnapshot(source, table);
-    EXPECT_EQ(result, fault.expected);
-    EXPECT_EQ(source.LastFailure(), fault.reason);
-    if (result == SnapshotResult::kRows) {
-      ExpectTable(table, Table());
-      continue;
-    }
-    EXPECT_TRUE(table.rows.empty());
-    // A failed read leaves no socket with stale replies behind.
-    EXPECT_TRUE(kernel.openFds.empty());
-
-    kernel.script.clear();
-    kernel.socketError = 0;
-    kernel.sendShort = false;
-    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-    ExpectTable(table, Table());
-    EXPECT_EQ(source.LastFailure(), "");
-    // Only the kernel's refusal of the statistics dump makes the source do without it.
-    EXPECT_EQ(kernel.requests.back(), RTM_GETSTATS);
-  }
-}
 
 TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
   ScriptedKernel kernel;
@@ -250,11 +35,7 @@ TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
   EXPECT_TRUE(kernel.openFds.empty());  // the source closes what it opened
 }
 
-TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
+TEST_F(NetlinkSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump) {
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
 
   struct Change {
@@ -309,15 +90,66 @@ TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump
   EXPECT_EQ(table.rows[1].dwAdminStatus, 2u);
 }
 
-TEST(NetlinkTableSource, AnAliasSetWhileTheLinkIsDownShowsAtTheNextRegularLinkDump) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
+// Per-protocol news about a link (its IPv6 settings, a bridge port's state) comes often on a
+// busy host and changes nothing the rows show: arriving while the counters are read, it must
+// not make the read start again, or steady churn would spend every attempt. One counters dump
+// per reading.
+TEST_F(NetlinkSource, PerProtocolNewsWhileTheCountersAreReadIsNoChange) {
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  kernel.onRequest = [this](uint16_t type) {
+    if (type != RTM_GETSTATS) {
+      return;
+    }
+    TestLink inet6 = kernel.links[1];
+    inet6.family = AF_INET6;
+    inet6.mtu = 1280;
+    kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, inet6));
+    TestLink bridgePort = kernel.links[2];
+    bridgePort.family = AF_BRIDGE;
+    kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, bridgePort));
+    kernel.notifications.push_back(NotificationStep(RTM_DELLINK, bridgePort));
+  };
+  constexpr int kReads = 5;
+  for (int read = 1; read <= kReads; ++read) {
+    SCOPED_TRACE(read);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    ExpectTable(table, kernel.links);
+  }
+  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 1 + kReads);
+  EXPECT_EQ(source.LinkDumps(), 1u);
+}
+
+// A change made just after the link dump took its view of the links comes only as a
+// notification, which reaches the source only if it was listening already: at the first read
+// and at every refill it must listen before it asks for the dump.
+TEST(NetlinkTableSource, AChangeJustAfterTheLinkDumpIsHeard) {
+  for (const bool firstRead : {true, false}) {
+    SCOPED_TRACE(firstRead ? "the first read" : "a refill after lost notifications");
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
+    if (!firstRead) {
+      ASSERT_EQ(on.Read(), SnapshotResult::kRows);
+      kernel.notifications.push_back(Fail(ENOBUFS));
+    }
+    bool changed = false;
+    kernel.onAnswered = [&](uint16_t type) {
+      if (type == RTM_GETLINK && !changed) {
+        changed = true;
+        kernel.links[1].name = "renamed0";
+        kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, kernel.links[1]));
+      }
+    };
+    ASSERT_EQ(on.Read(), SnapshotResult::kRows);
+    ASSERT_TRUE(changed);
+    ExpectTable(table, kernel.links);
+  }
+}
+
+TEST_F(NetlinkSource, AnAliasSetWhileTheLinkIsDownShowsAtTheNextRegularLinkDump) {
   kernel.links[1].flags = IFF_BROADCAST;  // down: the kernel sends nothing for a new alias
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   kernel.links[1].alias = "set while down";
-  const auto description = [&table] {
+  const auto description = [this] {
     const IfRow& row = table.rows[1];
     return std::string(row.bDescr.begin(), row.bDescr.begin() + row.dwDescrLen);
   };
@@ -344,8 +176,8 @@ TEST(NetlinkTableSource, TheCacheIsFilledAfreshRegularlyOnlyWhileALinkIsDown) {
   const Case cases[] = {{0, reads}, {2 * NetlinkTableSource::kLinksPerRefillPeriod, 2 * reads}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extraLinks);
-    ScriptedKernel kernel;
-    kernel.links = Table();
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.linksPerDatagram = 100;
     for (size_t i = 0; i < c.extraLinks; ++i) {
       // Up without a carrier: up as far as the kernel's announcements go.
@@ -354,8 +186,6 @@ TEST(NetlinkTableSource, TheCacheIsFilledAfreshRegularlyOnlyWhileALinkIsDown) {
                                       .name = "up" + std::to_string(i),
                                       .address = {}});
     }
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     for (int read = 1; read <= 3 * c.period; ++read) {
       ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     }
@@ -421,10 +251,8 @@ const Doubt kDoubts[] = {
 TEST(NetlinkTableSource, ADoubtfulCacheIsFilledAfreshAndTheReadStillSucceeds) {
   for (const Doubt& doubt : kDoubts) {
     SCOPED_TRACE(doubt.what);
-    ScriptedKernel kernel;
-    kernel.links = Table();
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     doubt.make(kernel);
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
@@ -465,10 +293,8 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
     for (const Race& race : kRaces) {
       SCOPED_TRACE(race.what);
       SCOPED_TRACE(firstRead ? "during the first read" : "during a later read");
-      ScriptedKernel kernel;
-      kernel.links = Table();
-      NetlinkTableSource source(kernel, kNeverLate);
-      IfTable table;
+      SourceOnKernel on;
+      auto& [kernel, source, table] = on;
       if (!firstRead) {
         ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
       }
@@ -488,11 +314,7 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
   }
 }
 
-TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
+TEST_F(NetlinkSource, ATableThatNeverHoldsStillFailsTheRead) {
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   kernel.onRequest = [&](uint16_t type) {
     if (type == RTM_GETSTATS) {
@@ -510,33 +332,7 @@ TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
   ExpectTable(table, kernel.links);
 }
 
-TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
-  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-  const size_t firstCapacity = kernel.lastReceiveCapacity;
-  EXPECT_GE(firstCapacity, 32u * 1024);
-
-  // A link whose message does not fit the buffer.
-  kernel.links.push_back(TestLink{.index = 4, .name = "big", .address = Bytes(60000, 1)});
-  kernel.links.push_back(TestLink{.index = 5, .name = "pad", .address = Bytes(30000, 2)});
-  kernel.notifications.push_back(Fail(ENOBUFS));
-  EXPECT_EQ(TakeSnapshot(source, table), SnapshotResult::kFailed);
-  EXPECT_EQ(source.LastFailure(), "recvmsg: datagram truncated");
-  EXPECT_TRUE(table.rows.empty());
-  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
-  // The link dump met the large link; its socket offers more now.
-  const auto largest =
-      std::max_element(kernel.receiveCapacities.begin(), kernel.receiveCapacities.end(),
-                       [](const auto& a, const auto& b) { return a.second < b.second; });
-  EXPECT_GT(largest->second, firstCapacity);
-  ExpectTable(table, kernel.links);
-}
-
-TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
-  ScriptedKernel kernel;
+TEST_F(NetlinkSource, SpeedsAndWirelessLinks) {
   kernel.speeds = {
       {"eth0", 1000}, {"fast0", 10000}, {"nocar0", 100}, {"unk0", SPEED_UNKNOWN}, {"tun0", 10}};
   kernel.wirelessPaths = {"/sys/class/net/wlan0/wireless"};
@@ -555,8 +351,6 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
       TestLink{.index = 7, .name = "unk0"},
       TestLink{.index = 8, .arpType = ARPHRD_NONE, .name = "tun0", .address = {}},
   };
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   ASSERT_EQ(table.rows.size(), kernel.links.size());
   struct Expected {
@@ -582,111 +376,6 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
   EXPECT_EQ(kernel.pathLookups, lookups);
   EXPECT_EQ(table.rows[1].dwSpeed, 1'000'000'000u);
   EXPECT_EQ(table.rows[5].dwType, 71u);
-}
-
-TEST(LinkDetails, SpeedIsAskedAgainWhenTheLinkChangesOrTheAnswerAges) {
-  ScriptedKernel kernel;
-  kernel.speeds = {{"eth0", 100}};
-  LinkDetails details(kernel);
-  LinkAttributes link;
-  link.index = 2;
-  link.arpType = ARPHRD_ETHER;
-  link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
-  link.operState = IF_OPER_UP;
-  link.carrierChanges = 4;
-  link.nameLength = 4;
-  std::copy_n("eth0", 4, link.name.begin());
-
-  const LinkDetails::Clock::time_point start{};
-  auto at = start;
-  const auto lookup = [&] {
-    details.BeginSnapshot(at);
-    const LinkFacts facts = details.Lookup(link);
-    details.EndSnapshot();
-    return facts.speed;
-  };
-  EXPECT_EQ(lookup(), 100'000'000u);
-  EXPECT_EQ(details.SpeedQueries(), 1u);
-
-  kernel.speeds["eth0"] = 1000;  // renegotiated: the carrier went down and up
-  EXPECT_EQ(lookup(), 100'000'000u);
-  link.carrierChanges += 2;
-  EXPECT_EQ(lookup(), 1'000'000'000u);
-  EXPECT_EQ(details.SpeedQueries(), 2u);
-
-  kernel.speeds["eth0"] = 2500;  // changed silently: seen once the answer is old enough
-  at += LinkDetails::kSpeedLifetime / 2;
-  EXPECT_EQ(lookup(), 1'000'000'000u);
-  at += LinkDetails::kSpeedLifetime + 8 * LinkDetails::kLifetimeStagger;
-  EXPECT_EQ(lookup(), 2'500'000'000u);
-
-  link.flags = IFF_UP;  // carrier lost: no speed, and no question asked
-  const uint64_t queries = details.SpeedQueries();
-  EXPECT_EQ(lookup(), 0u);
-  EXPECT_EQ(details.SpeedQueries(), queries);
-
-  // A link that is gone is forgotten; a new link with its index is asked afresh.
-  details.BeginSnapshot(at);
-  details.EndSnapshot();
-  link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
-  EXPECT_EQ(lookup(), 2'500'000'000u);
-  EXPECT_EQ(details.SpeedQueries(), queries + 1);
-}
-
-TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
-  ScriptedKernel kernel;  // no speeds: every driver answers EOPNOTSUPP
-  LinkDetails details(kernel);
-  LinkAttributes link;
-  link.index = 3;
-  link.arpType = ARPHRD_NONE;
-  link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
-  link.nameLength = 4;
-  std::copy_n("ifb0", 4, link.name.begin());
-  auto at = LinkDetails::Clock::time_point{};
-  const auto lookup = [&] {
-    details.BeginSnapshot(at);
-    const uint32_t speed = details.Lookup(link).speed;
-    details.EndSnapshot();
-    return speed;
-  };
-  EXPECT_EQ(lookup(), 0u);
-  at += 10 * LinkDetails::kSpeedLifetime;
-  EXPECT_EQ(lookup(), 0u);
-  EXPECT_EQ(details.SpeedQueries(), 1u);  // a driver without speeds does not grow one
-
-  link.carrierChanges += 2;  // the link changed: asked again
-  kernel.speeds["ifb0"] = 10;
-  EXPECT_EQ(lookup(), 10'000'000u);
-  EXPECT_EQ(details.SpeedQueries(), 2u);
-}
-
-TEST(LinkDetails, WirelessLookupOncePerIndexAndName) {
-  ScriptedKernel kernel;
-  kernel.wirelessPaths = {"/sys/class/net/wlan0/wireless"};
-  LinkDetails details(kernel);
-  LinkAttributes link;
-  link.index = 5;
-  link.arpType = ARPHRD_ETHER;
-  const auto rename = [&link](const std::string& name) {
-    link.nameLength = static_cast<uint8_t>(name.size());
-    std::copy(name.begin(), name.end(), link.name.begin());
-  };
-  const auto lookup = [&] {
-    details.BeginSnapshot({});
-    const bool wireless = details.Lookup(link).wireless;
-    details.EndSnapshot();
-    return wireless;
-  };
-  rename("wlan0");
-  EXPECT_TRUE(lookup());
-  EXPECT_TRUE(lookup());
-  EXPECT_EQ(details.WirelessLookups(), 1u);
-  rename("eth1");
-  EXPECT_FALSE(lookup());
-  EXPECT_EQ(details.WirelessLookups(), 2u);
-  rename("..");  // never sent into the file system
-  EXPECT_FALSE(lookup());
-  EXPECT_EQ(details.WirelessLookups(), 2u);
 }
 
 }  // namespace
