@@ -30,6 +30,7 @@ void FfrmMain::Form_Load() {
   if (!RunGuardedSteps()) {
     return;
   }
+  placedAtStart_ = true;
   NameFirstInterface();
   ShowFirstReading();
 }
@@ -245,8 +246,8 @@ void FfrmMain::Screens_Changed() {
   // there is nowhere to go yet, and the next change comes when a screen does.
   try {
     const std::vector<ScreenArea> workAreas = toolkit_.WorkAreas();
-    if (workAreas.empty() ||
-        (movedByUser_ && TitleStripReachable(toolkit_.Left(), toolkit_.Top(), workAreas))) {
+    if (workAreas.empty() || ((movedByUser_ || !placedAtStart_) &&
+                              TitleStripReachable(toolkit_.Left(), toolkit_.Top(), workAreas))) {
       return;
     }
     MoveToStart();

@@ -68,6 +68,9 @@ class FfrmMain {
   // Set by the first drag step that moved the window: from then on the window stays where the
   // user put it for as long as its title strip can be grabbed.
   bool movedByUser_ = false;
+  // Set once start-up has placed the window in the corner; a window whose start the user
+  // stopped with Abort stays where the layout put it, as long as it can be grabbed.
+  bool placedAtStart_ = false;
 
   // The moment of the reader's latest read, of the totals in lblRecv and lblSent, and of those
   // in Label5 and Label6: each travels with its totals.

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "window/form_events.h"
@@ -149,6 +151,7 @@ TEST(ScreensChanged, WindowNotDraggedGoesToItsStartInTheNewWorkArea) {
   };
   for (const auto& c : cases) {
     WindowHarness w;
+    w.window.Form_Load();  // placed in the corner of the work area of its start
     w.toolkit.left = c.left;
     w.toolkit.top = c.top;
     w.toolkit.workAreas = c.workAreas;
@@ -207,8 +210,9 @@ TEST(ScreensChanged, OnlyADragStepThatMovedTheWindowStopsItFollowingTheWorkArea)
   };
   for (const auto& c : cases) {
     WindowHarness w;
-    w.toolkit.left = 12200;
-    w.toolkit.top = 10315;
+    w.window.Form_Load();
+    ASSERT_EQ(w.toolkit.left, 12200);
+    ASSERT_EQ(w.toolkit.top, 10315);
     c.gesture(w.window);
     const float left = w.toolkit.left;
     const float top = w.toolkit.top;
@@ -224,6 +228,27 @@ TEST(ScreensChanged, OnlyADragStepThatMovedTheWindowStopsItFollowingTheWorkArea)
     }
     EXPECT_EQ(w.window.MovedByUser(), !c.followsWorkArea) << c.what;
   }
+}
+
+// A start the user stopped with Abort left the window where the layout put it; it stays there
+// while its title can be grabbed, and goes to the corner only when it cannot.
+TEST(ScreensChanged, WindowWhoseStartWasAbortedFollowsOnlyTheReachabilityRule) {
+  WindowHarness w;
+  w.failingReaderCreations = 1;
+  w.readerFailure = std::make_exception_ptr(std::runtime_error("no reader"));
+  w.toolkit.answers.push_back(MessageResult::kAbort);
+  w.window.Form_Load();
+  ASSERT_EQ(w.toolkit.left, 0);
+  ASSERT_EQ(w.toolkit.top, 0);
+  w.toolkit.workAreas = {{0, 0, 15360, 10920}};
+  w.toolkit.primaryWorkArea = w.toolkit.workAreas[0];
+  w.window.Screens_Changed();
+  EXPECT_EQ(w.toolkit.left, 0);
+  EXPECT_EQ(w.toolkit.top, 0);
+  w.toolkit.left = -20000;  // the screens changed away from it
+  w.window.Screens_Changed();
+  EXPECT_EQ(w.toolkit.left, 12200);
+  EXPECT_EQ(w.toolkit.top, 9715);
 }
 
 TEST(ScreensChanged, MovesTopThenLeftAsStartUpDoes) {

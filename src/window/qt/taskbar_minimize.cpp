@@ -36,8 +36,11 @@ void TaskbarMinimize::BringBack() {
   if (!window_.isVisible() && !minimizing) {
     return;  // not shown yet
   }
-  phase_ = Phase::kShown;
-  phaseDeadline_.stop();
+  // Until the manager shows it, an iconic state read is the minimize being undone, not a new
+  // one.
+  phase_ = Phase::kRestoring;
+  phaseWait_.start();
+  phaseDeadline_.start();
   window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
   window_.show();
   window_.raise();
@@ -94,6 +97,13 @@ void TaskbarMinimize::KeepInStep() {
         phase_ = Phase::kShown;  // restored, from the task bar or by any other means
       }
       break;
+    case Phase::kRestoring:
+      if (state == X11State::kNormal || waitedLongest) {
+        phase_ = Phase::kShown;
+        phaseDeadline_.stop();
+        break;
+      }
+      return;
   }
   // Listed while minimized, and only then.
   if (state == X11State::kWithdrawn) {

@@ -32,7 +32,7 @@ class TaskbarMinimize {
   void StateChanged() { settle_.start(); }
 
  private:
-  enum class Phase { kShown, kWithdrawing, kReturning, kMinimized };
+  enum class Phase { kShown, kWithdrawing, kReturning, kMinimized, kRestoring };
   void KeepInStep();
   void Withdraw();
   void ReturnMinimized();
