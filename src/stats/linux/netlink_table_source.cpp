@@ -18,16 +18,20 @@ NetlinkTableSource::NetlinkTableSource(SystemCalls& calls, std::chrono::millisec
       requests_(calls, 0),
       notifications_(calls, RTMGRP_LINK),
       countersDumper_(calls, countersBound),
-      details_(calls) {}
+      details_(calls),
+      waitBound_(countersBound) {}
 
 SnapshotResult NetlinkTableSource::Snapshot(IfRowVisitor& visitor) {
   failure_ = ReadFailure{};
+  // What the read waits for (the counters dump, the link details) it waits for within one
+  // bound in all.
+  const LinkDetails::Clock::time_point deadline = LinkDetails::Clock::now() + waitBound_;
   const SnapshotResult result = Read();
   if (result != SnapshotResult::kRows) {
     Reset();
     return result;
   }
-  HandOutRows(visitor);
+  HandOutRows(visitor, deadline);
   return result;
 }
 
@@ -163,16 +167,23 @@ NetlinkTableSource::Attempt NetlinkTableSource::CheckMatch() {
   return Attempt::kChanged;
 }
 
-void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor) {
-  // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
-  visitor.BeginRows(std::nullopt, counters_.size());
+void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor,
+                                     LinkDetails::Clock::time_point deadline) {
   details_.BeginSnapshot(LinkDetails::Clock::now());
-  linksDown_ = 0;
+  rowLinks_.clear();
   for (const LinkCounters& counters : counters_) {
     // Matches() has made sure every row's link is cached.
-    const LinkAttributes& link = *cache_.Find(counters.index);
+    rowLinks_.push_back(cache_.Find(counters.index));
+    details_.Note(*rowLinks_.back());
+  }
+  details_.Refresh(deadline);
+  // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
+  visitor.BeginRows(std::nullopt, counters_.size());
+  linksDown_ = 0;
+  for (size_t row = 0; row < counters_.size(); ++row) {
+    const LinkAttributes& link = *rowLinks_[row];
     linksDown_ += (link.flags & IFF_UP) == 0 ? 1 : 0;
-    FillRow(link, counters, details_.Lookup(link), row_);
+    FillRow(link, counters_[row], details_.Facts(row), row_);
     visitor.Row(row_);
   }
   details_.EndSnapshot();
