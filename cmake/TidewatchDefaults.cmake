@@ -11,10 +11,18 @@ function(tidewatch_defaults target)
   endif()
 endfunction()
 
+if(TIDEWATCH_SANITIZE AND TIDEWATCH_SANITIZE_THREADS)
+  message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot share a build: choose "
+                      "TIDEWATCH_SANITIZE or TIDEWATCH_SANITIZE_THREADS")
+endif()
 if(TIDEWATCH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(TIDEWATCH_SANITIZE_THREADS)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 if(WIN32 AND MINGW)

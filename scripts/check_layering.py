@@ -23,6 +23,7 @@ KINDS = {
     "posix": r"(unistd|fcntl|malloc|poll|signal)\.h|sys/\w+\.h",
     "linux": r"linux/\w+\.h",
     "windows": r"(windows|windowsx|commctrl|winsock2)\.h",
+    "ip helper": r"(ws2ipdef|iphlpapi|netioapi)\.h",  # linked, where the reader loads it
     "qt": r"Q\w*|Qt\w*/\w+\.h|qdrawutil\.h",
     "xcb": r"xcb/xcb\.h",
     "gtest": r"gtest/gtest\.h|gmock/gmock\.h",
@@ -41,7 +42,7 @@ KINDS = {
     "helper": None,  # a test's or benchmark's own helper, by bare name: a header under tests/ or bench/
 }
 
-SYSTEM_KINDS = {"std", "posix", "linux", "windows", "qt", "xcb", "gtest", "libmnl"}
+SYSTEM_KINDS = {"std", "posix", "linux", "windows", "ip helper", "qt", "xcb", "gtest", "libmnl"}
 
 # What each toolkit's folders add to the window's logic.
 TOOLKITS = {
@@ -81,6 +82,8 @@ def folder_rules() -> dict[str, tuple[str, ...]]:
         rules[f"tests/window/{toolkit}"] = rules["tests/window"] + kinds
         rules[f"src/app/{toolkit}_*"] = rules["src/window"] + ("app",) + kinds
     rules["src/app/main.cpp"] = rules["src/app/qt_*"]
+    # The Wine comparison's second way of asking the system for the links' speeds.
+    rules["tests/stats/windows/link_speeds.cpp"] = ("std", "windows", "ip helper")
     return rules
 
 
@@ -138,6 +141,9 @@ PLANTED = [
     ("src/stats/c_interfaces.cpp", '#include "stats/linux/link_cache.h"'),
     ("src/stats/table_buffer.cpp", "#include <unistd.h>"),
     ("src/stats/linux/link_cache.cpp", "#include <windows.h>"),
+    # The reader loads IP Helper at run time; only the test helper links it.
+    ("src/stats/windows/iphlpapi_table_source.cpp", "#include <iphlpapi.h>"),
+    ("tests/stats/windows/if_table_read_test.cpp", "#include <netioapi.h>"),
     ("src/window/qt/qt_toolkit.cpp", '#include "window/win32/win32_toolkit.h"'),
     ("src/window/win32/win32_toolkit.cpp", "#include <QString>"),
     ("src/app/ifdump_main.cpp", '#include "window/ffrm_main.h"'),

@@ -72,6 +72,11 @@ ensure_packages() {  # <package>... [--locale <name>]...
   done
   local missing=() absent=() generate=() name command
   mapfile -t missing < <(missing_packages "${wanted[@]}")
+  # A package that a release may lack (RELEASE_MAY_LACK) is left out where the package lists
+  # name no version of it; lists that are not there yet say nothing, the install fetches them.
+  if compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null; then
+    mapfile -t missing < <(without_lacking "${missing[@]}")
+  fi
   for name in "${locales[@]}"; do
     command="$(locale_command "$name")"
     if [ -n "$command" ]; then
@@ -94,12 +99,15 @@ ensure_packages() {  # <package>... [--locale <name>]...
     exit 1
   fi
   if [ ${#missing[@]} -ne 0 ]; then
-    local install=(apt-get install -y --no-install-recommends "${missing[@]}")
+    local install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends)
     echo "Installing: ${missing[*]}"
-    if ! as_root env DEBIAN_FRONTEND=noninteractive "${install[@]}"; then
+    if ! as_root "${install[@]}" "${missing[@]}"; then
       # A fresh machine's package lists may be missing or out of date.
       as_root apt-get update
-      as_root env DEBIAN_FRONTEND=noninteractive "${install[@]}"
+      mapfile -t missing < <(without_lacking "${missing[@]}")
+      if [ ${#missing[@]} -ne 0 ]; then
+        as_root "${install[@]}" "${missing[@]}"
+      fi
     fi
   fi
   local words
@@ -108,6 +116,35 @@ ensure_packages() {  # <package>... [--locale <name>]...
     read -r -a words <<<"$command"
     as_root "${words[@]}"
   done
+}
+
+# The packages among the arguments, less those a release may lack that the package lists name
+# no version of (each said on stderr, with what goes without it).
+without_lacking() {
+  local name
+  for name in "$@"; do
+    if [[ " ${RELEASE_MAY_LACK[*]} " == *" $name "* ]] && ! has_candidate "$name"; then
+      echo "This release's archive has no $name: going without it ($(why_may_lack "$name"))" >&2
+    else
+      echo "$name"
+    fi
+  done
+}
+
+# Packages that a Debian release may not carry, and what goes without them. Debian testing has
+# had no fonts-wine at times.
+RELEASE_MAY_LACK=(fonts-wine)
+why_may_lack() {  # <package>
+  case "$1" in
+    fonts-wine) echo "the window takes Tahoma from elsewhere, or its fallback face" ;;
+  esac
+}
+
+# True where the package lists name a version of the package that apt would install.
+has_candidate() {  # <package>
+  local candidate
+  candidate="$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')"
+  [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
 }
 
 # The one LLVM release whose clang-format, clang-tidy and clang every check uses: Debian 12 and 13

@@ -17,6 +17,7 @@
 #include "stats/skip_on_failure.h"
 #include "stats/table_source.h"
 #include "window/qt/display_probe.h"
+#include "window/qt/single_meter.h"
 
 namespace {
 
@@ -92,6 +93,19 @@ class WarmSource {
   std::future<std::unique_ptr<stats::IfTableSource>> source_;
 };
 
+// A session bus that takes the connection and then says nothing (its daemon stopped) would hold
+// the toolkit's own connection, and the window with it, for as long as it stays so. The meter
+// then runs without the bus, which also keeps the accessibility bridge off it: the toolkit's
+// clients of the bus fail at once on an address of no transport.
+void RunWithoutTheSessionBus() {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  unsetenv("AT_SPI_BUS_ADDRESS");
+  std::fputs(
+      "tidewatch: the session bus does not answer: the meter runs without it, out of screen "
+      "readers' reach, and a second start opens a second meter\n",
+      stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,9 +131,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  using Outcome = window::qt::SessionStart::Outcome;
+  window::qt::SessionStart session = window::qt::StartInSession(window::qt::SessionBusAddress());
+  if (session.outcome == Outcome::kBroughtBack) {
+    return 0;  // the session's meter is back on screen
+  }
+  if (session.outcome == Outcome::kBusSilent) {
+    RunWithoutTheSessionBus();
+  }
+
   WarmSource warm;
   return app::RunQtMeter(
-      argc, argv, [&warm](std::shared_ptr<stats::NotSupportedNotifier> notifier) {
+      argc, argv,
+      [&warm](std::shared_ptr<stats::NotSupportedNotifier> notifier) {
         return std::make_shared<stats::CIpHelper>(warm.Take(), std::move(notifier));
-      });
+      },
+      std::move(session.heldName));
 }

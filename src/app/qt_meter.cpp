@@ -5,17 +5,21 @@
 
 #include "window/ffrm_main.h"
 #include "window/not_supported_box.h"
+#include "window/qt/meter_activation.h"
 #include "window/qt/monitor_window.h"
 #include "window/qt/qt_toolkit.h"
+#include "window/qt/single_meter.h"
 
 namespace tidewatch::app {
 
-int RunQtMeter(int argc, char** argv, const ReaderMaker& makeReader) {
+int RunQtMeter(int argc, char** argv, const ReaderMaker& makeReader,
+               std::unique_ptr<window::qt::BusConnection> heldName) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tidewatch"));
   // The menu entry's name: a Wayland compositor matches the window to it by this, and on X11
   // the entry's StartupWMClass names the window's class.
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tidewatch.Tidewatch"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(
+      window::qt::kDesktopId.data(), static_cast<qsizetype>(window::qt::kDesktopId.size())));
 
   window::qt::MonitorWindow monitor;
   // The message boxes have no parent window; they take the same (shared, not copied) icon.
@@ -25,6 +29,7 @@ int RunQtMeter(int argc, char** argv, const ReaderMaker& makeReader) {
   window::FfrmMain form(toolkit, window::qt::SystemSeparators(),
                         [notifier, makeReader] { return makeReader(notifier); });
   monitor.Connect(form);
+  window::qt::MeterActivation activation(std::move(heldName), [&monitor] { monitor.BringBack(); });
 
   form.Form_Load();
   monitor.show();

@@ -142,7 +142,7 @@ void FfrmMain::RefreshTotals() {
 }
 
 void FfrmMain::Timer1_Timer() {
-  // A failed refresh is dropped; the next tick, 500 ms on, tries again.
+  // A failed refresh is dropped; the next tick, a refresh period on, tries again.
   try {
     RefreshTotals();
   } catch (const std::exception&) {

@@ -1,7 +1,10 @@
 #include "window/layout.h"
 
 #include <array>
+#include <chrono>
 #include <stdexcept>
+
+#include "stats/meter_periods.h"
 
 namespace tidewatch::window {
 namespace {
@@ -61,9 +64,9 @@ constexpr ControlDesign TitleLabel() {
   return title;
 }
 
-constexpr ControlDesign Timer(ControlId id, int intervalMs) {
+constexpr ControlDesign Timer(ControlId id, std::chrono::milliseconds interval) {
   ControlDesign timer = Control(id, K::kTimer, FfrmMain, {});
-  timer.timerIntervalMs = intervalMs;
+  timer.timerIntervalMs = static_cast<int>(interval.count());
   return timer;
 }
 
@@ -100,8 +103,8 @@ constexpr std::array kLayout{
     TitleLabel(),
     Image(Image1, Picture1, {2540, 0, 225, 210}, Picture::kMinimizeGlyph, u"Minimize"),
     Image(Image2, Picture1, {2770, 0, 225, 210}, Picture::kExitGlyph, u"Exit"),
-    Timer(Timer1, 500),
-    Timer(Timer2, 2000),
+    Timer(Timer1, stats::kRefreshPeriod),
+    Timer(Timer2, stats::kMeterPeriod),
 };
 
 static_assert(kLayout.size() == kControlCount, "every control appears once");

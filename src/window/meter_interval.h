@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "stats/meter_periods.h"
+
 namespace tidewatch::window {
 
 using Clock = std::chrono::steady_clock;
@@ -13,26 +15,24 @@ using Clock = std::chrono::steady_clock;
 // (the labels' texts from the layout table).
 using ReadingMoment = std::optional<Clock::time_point>;
 
-// Timer2's interval, taken for an interval whose start has no moment: the hidden labels still
-// hold their "0" from the layout table because start-up stopped before it seeded them.
-inline constexpr std::chrono::milliseconds kNominalMeterInterval{2000};
-
-// The longest interval the meter measures. The 32-bit totals tell what passed in an interval
-// only while it is below 2^31 bytes; in four meter periods that takes 2^31 bytes / 8 s, more
+// The longest interval the meter measures: four meter periods. The 32-bit totals tell what
+// passed in an interval only while it is below 2^31 bytes, which over four periods takes more
 // than 2 Gbit/s sustained. A longer interval (a program stopped or suspended, a machine that
 // stalled) may have passed more, and its difference of the totals would show a false rate or
 // raise a false peak for the rest of the run: it shows no traffic instead, and the interval
 // after it is measured again.
-inline constexpr std::chrono::seconds kLongestMeasuredInterval{8};
+inline constexpr std::chrono::milliseconds kLongestMeasuredInterval = 4 * stats::kMeterPeriod;
 
 // The time between the readings at the two ends of an interval. A tick that runs late, a read
 // that blocks, a stopped or suspended program all lengthen it, and the rate is formed over it,
 // so none of them turns one interval's bytes into a false rate. Zero when no new reading came
-// in between: the same reading stands at both ends.
+// in between: the same reading stands at both ends. An interval whose start has no moment (the
+// hidden labels still hold their "0" from the layout table because start-up stopped before it
+// seeded them) is taken to be one meter period.
 inline std::chrono::nanoseconds MeasuredInterval(const ReadingMoment& start,
                                                  const ReadingMoment& end) {
   if (!start || !end) {
-    return kNominalMeterInterval;
+    return stats::kMeterPeriod;
   }
   return *end - *start;
 }
@@ -42,7 +42,8 @@ inline bool IsMeasured(std::chrono::nanoseconds interval) {
 }
 
 // Bytes per millisecond, which is KB/sec with 1 KB = 1000 bytes. An interval without time
-// carried no traffic. One division of exact products, so 2000 ms gives the bytes / 2000.
+// carried no traffic. One division of exact products, so an interval of exactly n ms gives the
+// bytes / n.
 inline double KilobytesPerSecond(int32_t bytes, std::chrono::nanoseconds interval) {
   if (interval.count() <= 0) {
     return 0;

@@ -47,10 +47,6 @@ class Toolkit {
   // Modal; returns the button the user chose.
   virtual MessageResult ShowMessage(const MessageBoxRequest& request) = 0;
 
-  // The whole screen, in twips.
-  virtual float ScreenWidth() const = 0;
-  virtual float ScreenHeight() const = 0;
-
   // The primary screen's work area: the screen less the task bars, panels and docks the desktop
   // keeps on it; the whole primary screen where the desktop tells no work area.
   virtual ScreenArea PrimaryWorkArea() const = 0;

@@ -20,10 +20,11 @@ DESKTOP_GROUPS = {"window": "test_window_e2e", "drag": "test_drag_e2e",
                   "numbers-de": "test_numbers_e2e.NumbersInGerman",
                   "start-up": "test_start_up_e2e", "panel": "test_panel_e2e",
                   "wayland": "test_wayland_e2e", "dark-palette": "test_dark_palette_e2e",
-                  "screens": "test_screens_e2e"}
+                  "screens": "test_screens_e2e", "second-start": "test_second_start_e2e"}
 # The programs of a group's desktop beyond Xvfb, openbox and the X tools.
 GROUP_PROGRAMS = {"panel": ("tint2",), "wayland": ("weston", "unshare"),
-                  "dark-palette": ("qt6ct",), "screens": ("Xephyr", "xrandr")}
+                  "dark-palette": ("qt6ct",), "screens": ("Xephyr", "xrandr"),
+                  "second-start": ("xlogo",)}
 # The locales the groups run the meter in, beyond the session's C.UTF-8.
 GROUP_LOCALES = {"numbers-de": "de_DE.UTF-8"}
 

@@ -71,10 +71,20 @@ step "package fields"
 dpkg-deb -f "$deb" Package Version Architecture Maintainer Section Depends
 [ "$(dpkg-deb -f "$deb" Package)" = tidewatch ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
-# dpkg-shlibdeps must have found the Qt libraries the meter links against.
+# dpkg-shlibdeps must have found the libraries the meter links against, under the package
+# names of this release (Debian 13 calls Qt's core library libqt6core6t64, Debian 12 libqt6core6):
+# each library's package is the one that holds it on this machine.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libc6 libqt6widgets6 libqt6gui6 libqt6core6; do
-  grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/tidewatch >"$work/tidewatch"
+needed="$(readelf -d -W "$work/tidewatch" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+for library in libc.so.6 libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
+  grep -qxF "$library" <<<"$needed" ||
+    fail "/usr/bin/tidewatch does not link against $library"
+  owner="$( (dpkg-query -S "*/$multiarch/$library" 2>/dev/null || true) | sed -n '1s/:.*//p')"
+  [ -n "$owner" ] || fail "no package of this machine holds $library"
+  grep -qE "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner ($library): $depends"
+  echo "$library: $owner"
 done
 
 step "package contents"
@@ -151,9 +161,29 @@ grep -qx 'Icon=tidewatch' "$desktop" || fail "Icon"
 
 step "appstreamcli validate --no-net"
 metainfo="$tree/usr/share/metainfo/$app_id.metainfo.xml"
-appstreamcli validate --no-net --pedantic --explain "$metainfo"
+# The developer block is the <developer> element of AppStream 1.0 (Debian 13), which deprecates
+# <developer_name>; AppStream 0.16 (Debian 12) predates the element and calls it an unknown tag,
+# which is the one remark accepted there. Any other error, warning or info fails, as do pedantic
+# remarks other than the capitals of the reverse-DNS id.
+appstream_version="$(appstreamcli --version | sed -n 's/^AppStream version: //p')"
+accepted='^P cid-contains-uppercase-letter '
+if dpkg --compare-versions "$appstream_version" lt 1.0; then
+  accepted="$accepted|^I unknown-tag developer\$"
+fi
+# Runs appstreamcli and fails on a remark not accepted above. Its remarks read
+# "<level>: <id>[:<line>]: <tag> [<detail>]", taken here as "<level> <tag> [<detail>]".
+appstream_remarks() {  # <appstreamcli arguments...>
+  local out status=0 remarks
+  out="$(appstreamcli "$@" 2>&1)" || status=$?
+  echo "$out"
+  [ "$status" -eq 0 ] || fail "appstreamcli $1 (status $status)"
+  remarks="$(awk '/^ *[EWIP]: / { $2 = ""; sub(":", ""); print }' <<<"$out" | tr -s ' ' |
+    { grep -vE "$accepted" || true; })"
+  [ -z "$remarks" ] || fail "appstreamcli $1 (AppStream $appstream_version): $remarks"
+}
+appstream_remarks validate --no-net --pedantic --explain "$metainfo"
 # The installed tree as a whole: the metadata together with the menu entry it launches.
-appstreamcli validate-tree --no-net "$tree"
+appstream_remarks validate-tree --no-net --pedantic "$tree"
 python3 - "$metainfo" "$app_id" "$version" <<'EOF' || fail "metainfo"
 import sys, xml.etree.ElementTree as ET
 path, app_id, version = sys.argv[1:]

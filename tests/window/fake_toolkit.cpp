@@ -89,22 +89,6 @@ MessageResult FakeToolkit::ShowMessage(const MessageBoxRequest& request) {
   return answer;
 }
 
-float FakeToolkit::ScreenWidth() const {
-  if (failingScreenReads > 0) {
-    --failingScreenReads;
-    throw std::runtime_error("screen width unavailable");
-  }
-  return screenWidth;
-}
-
-float FakeToolkit::ScreenHeight() const {
-  if (failingScreenReads > 0) {
-    --failingScreenReads;
-    throw std::runtime_error("screen height unavailable");
-  }
-  return screenHeight;
-}
-
 ScreenArea FakeToolkit::PrimaryWorkArea() const {
   if (failingScreenReads > 0) {
     --failingScreenReads;

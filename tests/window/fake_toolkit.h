@@ -30,8 +30,6 @@ class FakeToolkit : public Toolkit {
   void SetCaption(ControlId label, std::u16string_view text) override;
   void ProcessPendingEvents() override;
   MessageResult ShowMessage(const MessageBoxRequest& request) override;
-  float ScreenWidth() const override;
-  float ScreenHeight() const override;
   ScreenArea PrimaryWorkArea() const override;
   std::vector<ScreenArea> WorkAreas() const override;
   void SetWindowTitle(std::u16string_view text) override;
@@ -60,8 +58,6 @@ class FakeToolkit : public Toolkit {
   std::vector<std::string> LogSince(size_t first) const;
 
   // Window and screens, in twips.
-  float screenWidth = 15360;
-  float screenHeight = 11520;
   ScreenArea primaryWorkArea{0, 0, 15360, 11520};
   std::vector<ScreenArea> workAreas{primaryWorkArea};
   std::u16string windowTitle = u"Tidewatch:";

@@ -35,8 +35,6 @@ class PassDepthToolkit final : public Toolkit {
   MessageResult ShowMessage(const MessageBoxRequest& request) override {
     return inner_.ShowMessage(request);
   }
-  float ScreenWidth() const override { return inner_.ScreenWidth(); }
-  float ScreenHeight() const override { return inner_.ScreenHeight(); }
   ScreenArea PrimaryWorkArea() const override { return inner_.PrimaryWorkArea(); }
   std::vector<ScreenArea> WorkAreas() const override { return inner_.WorkAreas(); }
   float Left() const override { return inner_.Left(); }

@@ -47,8 +47,8 @@ class WindowPlacement:
         twips_per_pixel = 1440 / self.dpi
         self.assertAlmostEqual(x, SCREEN_WIDTH - width - 10 / twips_per_pixel, delta=1)
         self.assertAlmostEqual(y, SCREEN_HEIGHT - height - 20 / twips_per_pixel, delta=1)
-        # GetDpiForWindow says 96 for a per-monitor aware window under Wine 8 at any system DPI;
-        # the scale shows in the sizes, and the system's DPI is what the run set.
+        # Not GetDpiForWindow, which says 96 for a per-monitor aware window under Wine 8 at any
+        # system DPI: the scale shows in the sizes, and the system's DPI is what the run set.
         self.assertEqual(self.probe.ask("system")["dpi"], self.dpi)
 
     def check_controls(self, window: dict) -> None:

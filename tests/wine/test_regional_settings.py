@@ -32,7 +32,7 @@ class AtHighDpi(WindowPlacement, WineMeterTestCase):
 
 
 class UnderPointGrouping(WineMeterTestCase):
-    # The user's own separators in the Region settings; Wine 8 answers GetLocaleInfoEx for
+    # The user's own separators in the Region settings; Wine (8 and 10) answers GetLocaleInfoEx for
     # LOCALE_NAME_USER_DEFAULT from these values while the locale itself stays the same.
     settings = {"Control Panel\\International": {"sThousand": ".", "sDecimal": ","}}
 

@@ -81,7 +81,8 @@ class WineDesktop:
             if panel:
                 self.session.start_panel(*panel)
             self.prefix = PrefixCopy(wrapper, base_prefix).__enter__()
-            # Wine 8 finds the window's face only inside the prefix.
+            # Wine 8 finds the window's face only inside the prefix; Wine 10 takes it from
+            # there as well.
             self.prefix.add_file(str(TAHOMA), "windows", "Fonts", "tahoma.ttf")
             self.env = {**self.session.env, "WINEPREFIX": self.prefix.path, "WINEDEBUG": "-all",
                         "WINEDLLOVERRIDES": dll_overrides()}

@@ -29,6 +29,9 @@ std::optional<DumpResult> CountersDumper::Dump(std::vector<LinkCounters>& counte
   }
   state_ = State::kIdle;
   counters.swap(counters_);
+  // What the caller handed over is empty but for the counters it read from elsewhere while a
+  // dump was late; the dump's storage is the caller's now, and a second table is not kept.
+  std::vector<LinkCounters>().swap(counters_);
   if (result_ == DumpResult::kFailed) {
     failure = failure_;
   }

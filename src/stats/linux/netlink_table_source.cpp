@@ -18,6 +18,7 @@ NetlinkTableSource::NetlinkTableSource(SystemCalls& calls, std::chrono::millisec
       requests_(calls, 0),
       notifications_(calls, RTMGRP_LINK),
       countersDumper_(calls, countersBound),
+      procCounters_(calls),
       details_(calls),
       waitBound_(countersBound) {}
 
@@ -92,6 +93,7 @@ NetlinkTableSource::Attempt NetlinkTableSource::TryRead() {
 
 NetlinkTableSource::Attempt NetlinkTableSource::DumpCounters() {
   if (const std::optional<DumpResult> dumped = countersDumper_.Dump(counters_, failure_)) {
+    procCounters_.Release();  // the late dump has ended: what the file took goes back
     return AttemptOf(*dumped);
   }
   ++lateCounters_;
@@ -170,22 +172,19 @@ NetlinkTableSource::Attempt NetlinkTableSource::CheckMatch() {
 void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor,
                                      LinkDetails::Clock::time_point deadline) {
   details_.BeginSnapshot(LinkDetails::Clock::now());
-  rowLinks_.clear();
-  for (const LinkCounters& counters : counters_) {
-    // Matches() has made sure every row's link is cached.
-    rowLinks_.push_back(cache_.Find(counters.index));
-    details_.Note(*rowLinks_.back());
-  }
+  // Matches() has made sure every row's link is cached.
+  cache_.ForEachMatched(
+      counters_, [&](const LinkAttributes& link, const LinkCounters&) { details_.Note(link); });
   details_.Refresh(deadline);
   // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
   visitor.BeginRows(std::nullopt, counters_.size());
   linksDown_ = 0;
-  for (size_t row = 0; row < counters_.size(); ++row) {
-    const LinkAttributes& link = *rowLinks_[row];
+  size_t position = 0;
+  cache_.ForEachMatched(counters_, [&](const LinkAttributes& link, const LinkCounters& counters) {
     linksDown_ += (link.flags & IFF_UP) == 0 ? 1 : 0;
-    FillRow(link, counters_[row], details_.Facts(row), row_);
+    FillRow(link, counters, details_.Facts(position++), row_);
     visitor.Row(row_);
-  }
+  });
   details_.EndSnapshot();
 }
 

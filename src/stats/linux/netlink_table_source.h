@@ -9,7 +9,7 @@
 //
 // One change comes with no notification: the kernel announces a new alias only for a link
 // that is up. So while a link is down the cache is also filled afresh every
-// kReadsBetweenLinkDumps reads (about 30 s at the meter's two reads a second), and that many
+// kReadsBetweenLinkDumps reads (kLinkDumpPeriod at the meter's refresh period), and that many
 // for each kLinksPerRefillPeriod links of a larger table, whose link dump costs in proportion:
 // the alias of a link that is down may be that old. While every link is up, nothing calls
 // for it.
@@ -36,7 +36,6 @@
 
 #include <chrono>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "stats/linux/counters_dumper.h"
@@ -45,9 +44,11 @@
 #include "stats/linux/link_details.h"
 #include "stats/linux/link_reply_parser.h"
 #include "stats/linux/netlink_socket.h"
+#include "stats/linux/proc_counters.h"
 #include "stats/linux/read_failure.h"
 #include "stats/linux/stats_reply_parser.h"
 #include "stats/linux/system_calls.h"
+#include "stats/meter_periods.h"
 #include "stats/table_source.h"
 
 namespace tidewatch::stats::netlink {
@@ -56,9 +57,15 @@ class NetlinkTableSource final : public IfTableSource {
  public:
   // Reads of one snapshot before it gives up on a table that keeps changing under it.
   static constexpr int kAttempts = 4;
-  static constexpr int kReadsBetweenLinkDumps = 60;
+  static constexpr std::chrono::seconds kLinkDumpPeriod{30};
+  static constexpr int kReadsBetweenLinkDumps = static_cast<int>(kLinkDumpPeriod / kRefreshPeriod);
   static constexpr size_t kLinksPerRefillPeriod = 1000;
+  // The longest a read waits: for the counters dump, and with what is left of it for the link
+  // details' answers.
   static constexpr std::chrono::milliseconds kCountersBound{50};
+  // A read that waits for a late dump must still end well within its refresh period, which the
+  // window's other work of the tick shares.
+  static_assert(kCountersBound * 10 <= kRefreshPeriod);
 
   explicit NetlinkTableSource(SystemCalls& calls = KernelSystemCalls(),
                               std::chrono::milliseconds countersBound = kCountersBound);
@@ -73,6 +80,7 @@ class NetlinkTableSource final : public IfTableSource {
   uint64_t LinkDumps() const { return linkDumps_; }
   // How many reads took /proc/net/dev because the counters dump was late.
   uint64_t LateCounters() const { return lateCounters_; }
+  const ProcCounters& FileCounters() const { return procCounters_; }
   const CountersDumper& Dumper() const { return countersDumper_; }
 
  private:
@@ -106,6 +114,7 @@ class NetlinkTableSource final : public IfTableSource {
   NetlinkSocket requests_;
   NetlinkSocket notifications_;
   CountersDumper countersDumper_;
+  ProcCounters procCounters_;  // for reads while the dump is late
   LinkCache cache_;
   LinkDetails details_;
   // The longest a read waits, for the counters dump and the link details together.
@@ -113,10 +122,7 @@ class NetlinkTableSource final : public IfTableSource {
   // Kept between reads so that their storage is reused.
   std::vector<LinkAttributes> links_;
   std::vector<LinkCounters> counters_;
-  std::vector<const LinkAttributes*> rowLinks_;  // the cached link of each row of counters_
   LinkAttributes scratch_;
-  std::vector<char> procText_;
-  std::unordered_map<std::string, uint32_t> indexByName_;
   IfRow row_;
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;

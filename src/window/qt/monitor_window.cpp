@@ -219,6 +219,18 @@ void MonitorWindow::ReturnMinimizedOnceWithdrawn() {
   show();  // mapped as iconic; showEvent writes the task-bar state before the map
 }
 
+void MonitorWindow::BringBack() {
+  const bool minimizing = withdrawalWatch_.isActive();
+  if (!isVisible() && !minimizing) {
+    return;  // not shown yet
+  }
+  withdrawalWatch_.stop();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
 void MonitorWindow::paintEvent(QPaintEvent*) {
   // The fixed dialog frame: a raised two-pixel edge and one pixel of face colour inside it.
   QPainter painter(this);

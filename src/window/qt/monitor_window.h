@@ -36,6 +36,10 @@ class MonitorWindow : public QWidget {
   // The desktop offers no other way back from minimized for a window without a task-bar
   // button, so it gets one for as long as it is minimized.
   void Minimize();
+  // Brings the window back as the user last placed it: out of minimized, also from a minimize
+  // under way, shown, raised and active. Asked by a second start of the meter. Before the
+  // window's first show it does nothing: the start shows it.
+  void BringBack();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -49,11 +49,6 @@ ScreenArea TwipsArea(const QRect& pixels) {
           PixelsToTwips(pixels.x() + pixels.width()), PixelsToTwips(pixels.y() + pixels.height())};
 }
 
-QSize ScreenSize() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->geometry().size() : QSize();
-}
-
 }  // namespace
 
 std::u16string QtToolkit::Caption(ControlId label) const {
@@ -84,13 +79,6 @@ MessageResult QtToolkit::ShowMessage(const MessageBoxRequest& request) {
   QAbstractButton* clicked = box.clickedButton();
   return clicked == nullptr ? MessageResult::kOther
                             : FromStandardButton(box.standardButton(clicked));
-}
-
-float QtToolkit::ScreenWidth() const {
-  return PixelsToTwips(ScreenSize().width());
-}
-float QtToolkit::ScreenHeight() const {
-  return PixelsToTwips(ScreenSize().height());
 }
 
 // Qt's available geometry is the screen less the struts of the desktop's panels (on X11 from

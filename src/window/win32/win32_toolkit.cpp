@@ -72,13 +72,6 @@ MessageResult Win32Toolkit::ShowMessage(const MessageBoxRequest& request) {
       MessageBoxW(window_.Handle(), text.c_str(), title.c_str(), MessageBoxStyle(request)));
 }
 
-float Win32Toolkit::ScreenWidth() const {
-  return PixelsToTwips(GetSystemMetrics(SM_CXSCREEN), window_.Dpi());
-}
-float Win32Toolkit::ScreenHeight() const {
-  return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), window_.Dpi());
-}
-
 namespace {
 
 ScreenArea InTwips(const RECT& area, int dpi) {

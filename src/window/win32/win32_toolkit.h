@@ -19,8 +19,6 @@ class Win32Toolkit final : public Toolkit {
   void SetCaption(ControlId label, std::u16string_view text) override;
   void ProcessPendingEvents() override;
   MessageResult ShowMessage(const MessageBoxRequest& request) override;
-  float ScreenWidth() const override;
-  float ScreenHeight() const override;
   ScreenArea PrimaryWorkArea() const override;
   std::vector<ScreenArea> WorkAreas() const override;
   void SetWindowTitle(std::u16string_view text) override;

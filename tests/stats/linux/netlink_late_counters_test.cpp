@@ -12,6 +12,7 @@
 
 #include "scripted_kernel.h"
 #include "stats/linux/netlink_table_source.h"
+#include "stats/linux/proc_counters.h"
 #include "stats/linux/proc_net_dev_parser.h"
 #include "table_source_fixture.h"
 
@@ -110,20 +111,38 @@ void ListInReverse(ScriptedKernel& kernel, std::vector<TestLink> links) {
   kernel.files[kProcNetDev] = ProcNetDevOf(links);
 }
 
-// A source whose first read, with the counters dump answering, has filled its link cache.
-class HeldCounters : public ::testing::Test {
- protected:
-  HeldCounters() { kernel.links = Table(); }
-  void SetUp() override { ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows); }
+// The first read of a source, with the counters dump answering. On a machine too busy for the
+// dump's thread to answer within the short bound, that read fails (there is no /proc/net/dev
+// yet) and is made again once the late dump has ended.
+void FirstReadInTime(SourceOnKernel& on) {
+  constexpr int kTries = 100;
+  for (int tried = 1; on.Read() != SnapshotResult::kRows; ++tried) {
+    ASSERT_LT(tried, kTries) << on.source.LastFailure();
+    WaitWhileBusy(on.source);
+  }
+}
 
-  ScriptedKernel kernel;
-  NetlinkTableSource source{kernel, kShortBound};
-  IfTable table;
+// A source whose first read, with the counters dump answering, has filled its link cache. A
+// dump still held when a test ends is let go (SourceOnKernel), so a failed assertion fails the
+// test rather than leaving the source's destructor waiting for the dump's thread.
+class HeldCounters : public ::testing::Test, protected SourceOnKernel {
+ protected:
+  HeldCounters() : SourceOnKernel(Table(), kShortBound) {}
+  void SetUp() override {
+    FirstReadInTime(*this);
+    lateBefore_ = source.LateCounters();
+    countersDumpsBefore_ = kernel.RequestsOf(RTM_GETSTATS);
+  }
+  // Since the first read was made.
+  uint64_t LateCounters() const { return source.LateCounters() - lateBefore_; }
+  int CountersDumps() const { return kernel.RequestsOf(RTM_GETSTATS) - countersDumpsBefore_; }
+
+ private:
+  uint64_t lateBefore_ = 0;
+  int countersDumpsBefore_ = 0;
 };
 
 TEST_F(HeldCounters, AHeldCountersDumpGivesTheTableOfProcNetDevInIndexOrder) {
-  EXPECT_EQ(source.LateCounters(), 0u);
-
   kernel.HoldCountersDumps();
   for (uint64_t read = 1; read <= 2; ++read) {
     SCOPED_TRACE(read);
@@ -132,13 +151,13 @@ TEST_F(HeldCounters, AHeldCountersDumpGivesTheTableOfProcNetDevInIndexOrder) {
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, listed);  // lo first, a loopback row
     EXPECT_EQ(source.LastFailure(), "");
-    EXPECT_EQ(source.LateCounters(), read);
+    EXPECT_EQ(LateCounters(), read);
   }
   // The second read asked the held dump nothing more.
-  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 1);
+  EXPECT_EQ(CountersDumps(), 0);
   kernel.ReleaseCountersDumps();
   WaitWhileBusy(source);
-  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 2);
+  EXPECT_EQ(CountersDumps(), 1);
 }
 
 TEST_F(HeldCounters, TheLateAnswerOfAHeldDumpNeverReachesALaterRead) {
@@ -154,8 +173,8 @@ TEST_F(HeldCounters, TheLateAnswerOfAHeldDumpNeverReachesALaterRead) {
   ListInReverse(kernel, WithTraffic(Table(), 9));  // the file is no longer needed
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   ExpectTable(table, kernel.links);
-  EXPECT_EQ(source.LateCounters(), 1u);
-  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 3);
+  EXPECT_EQ(LateCounters(), 1u);
+  EXPECT_EQ(CountersDumps(), 2);
 }
 
 TEST_F(HeldCounters, ALinkProcNetDevNamesButTheCacheLacksFillsTheCacheAfresh) {
@@ -168,6 +187,95 @@ TEST_F(HeldCounters, ALinkProcNetDevNamesButTheCacheLacksFillsTheCacheAfresh) {
   EXPECT_EQ(source.LinkDumps(), linkDumps + 1);
   kernel.ReleaseCountersDumps();
   WaitWhileBusy(source);
+}
+
+// The mirror of the case above: a cached link that is gone, with no notification, is not in
+// the file; the cache must not be trusted either.
+TEST_F(HeldCounters, ACachedLinkProcNetDevLacksFillsTheCacheAfresh) {
+  kernel.HoldCountersDumps();
+  kernel.links.pop_back();  // with no notification
+  ListInReverse(kernel, kernel.links);
+  const uint64_t linkDumps = source.LinkDumps();
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  ExpectTable(table, kernel.links);
+  EXPECT_EQ(source.LinkDumps(), linkDumps + 1);
+  EXPECT_EQ(LateCounters(), 2u);  // the read's first attempt and the one after the refill
+}
+
+// The file is there for the hosts with thousands of links, whose file is many times the
+// buffer's first size: it must be read whole, however often the buffer has to grow.
+TEST(LateCounters, AProcNetDevOfThousandsOfLinksIsReadWhole) {
+  std::vector<TestLink> links = Table();
+  constexpr int kLinks = 1500;
+  for (int i = 0; i < kLinks; ++i) {
+    links.push_back(TestLink{.index = 100 + i, .name = "veth" + std::to_string(i)});
+    links.back().stats64.rx_bytes = 1'000'000'000ull * static_cast<uint64_t>(i);
+  }
+  SourceOnKernel on(links, kShortBound);
+  auto& [kernel, source, table] = on;
+  kernel.linksPerDatagram = 100;
+  FirstReadInTime(on);
+  const uint64_t lateBefore = source.LateCounters();
+
+  kernel.HoldCountersDumps();
+  const std::vector<TestLink> listed = WithTraffic(kernel.links, 12345);
+  ListInReverse(kernel, listed);
+  // The buffer grows twice at least.
+  ASSERT_GT(kernel.files[kProcNetDev].size(), 2 * ProcCounters::kFirstText);
+  ASSERT_EQ(on.Read(), SnapshotResult::kRows);
+  EXPECT_EQ(source.LastFailure(), "");
+  EXPECT_EQ(source.LateCounters(), lateBefore + 1);
+  ExpectTable(table, listed);
+}
+
+// The file's lines are matched to the cache beside its links; a name index is made only where
+// the file's order parts from the cache's, once for each state of the cache, and all of it is
+// given back once the dump answers again.
+TEST_F(HeldCounters, TheFileIsMatchedInOnePassAndItsNameIndexMadeOncePerStateOfTheCache) {
+  struct Case {
+    const char* what;
+    bool reversed;         // the file lists the links in the other order
+    bool renamedMidway;    // a notification renames a link before the third read
+    uint64_t indexBuilds;  // over five reads
+  };
+  const Case cases[] = {
+      {"the file in the cache's order", false, false, 0},
+      {"the file in another order", true, false, 1},
+      {"in another order, a link renamed midway", true, true, 2},
+      {"in the cache's order, a link renamed midway", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TestLink> links = Table();
+    links.push_back(TestLink{.index = 5, .name = "veth5"});
+    SourceOnKernel on(links, kShortBound);
+    ScriptedKernel& held = on.kernel;
+    NetlinkTableSource& late = on.source;
+    FirstReadInTime(on);
+    held.HoldCountersDumps();
+    for (uint64_t read = 1; read <= 5; ++read) {
+      SCOPED_TRACE(read);
+      if (c.renamedMidway && read == 3) {
+        held.links[1].name = "wan0";
+        held.notifications.push_back(NotificationStep(RTM_NEWLINK, held.links[1]));
+      }
+      const std::vector<TestLink> listed = WithTraffic(held.links, 10 * read);
+      if (c.reversed) {
+        ListInReverse(held, listed);
+      } else {
+        held.files[kProcNetDev] = ProcNetDevOf(listed);
+      }
+      ASSERT_EQ(TakeSnapshot(late, table), SnapshotResult::kRows);
+      ExpectTable(table, listed);
+    }
+    EXPECT_EQ(late.FileCounters().NameIndexBuilds(), c.indexBuilds);
+    EXPECT_TRUE(late.FileCounters().Holds());
+    held.ReleaseCountersDumps();
+    WaitWhileBusy(late);
+    ASSERT_EQ(TakeSnapshot(late, table), SnapshotResult::kRows);
+    ExpectTable(table, held.links);
+    EXPECT_FALSE(late.FileCounters().Holds()) << "the dump answers again: the file's storage goes";
+  }
 }
 
 TEST_F(HeldCounters, AHeldDumpWithoutProcNetDevFailsTheReadAndTheNextWorks) {

@@ -3,7 +3,10 @@
 // once, and a kernel that has no statistics dump at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scripted_kernel.h"
@@ -56,17 +59,105 @@ TEST(LinkCache, MatchesOnlyCountersThatNameEveryCachedLinkOnce) {
   EXPECT_FALSE(cache.Matches(rows({1})));
 }
 
+// The rows' links as the cache hands them out, by name.
+std::vector<std::string> NamesOfMatched(const LinkCache& cache,
+                                        const std::vector<LinkCounters>& rows) {
+  std::vector<std::string> names;
+  cache.ForEachMatched(rows, [&](const LinkAttributes& link, const LinkCounters& row) {
+    EXPECT_EQ(link.index, row.index);
+    names.emplace_back(link.name.begin(), link.name.begin() + link.nameLength);
+  });
+  return names;
+}
+
+LinkAttributes NamedLink(uint32_t index, std::string_view name) {
+  LinkAttributes link;
+  link.index = index;
+  link.nameLength = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), link.name.begin());
+  return link;
+}
+
+TEST(LinkCache, HandsEachMatchedRowItsOwnLinkWhateverOrderTheDumpAndTheRowsCameIn) {
+  struct Case {
+    const char* what;
+    std::vector<LinkAttributes> dump;
+    std::vector<uint32_t> rows;
+    std::vector<std::string> names;  // of the rows' links, in the rows' order
+  };
+  const Case cases[] = {
+      {"both in index order",
+       {NamedLink(1, "lo"), NamedLink(4, "eth0"), NamedLink(9, "veth9")},
+       {1, 4, 9},
+       {"lo", "eth0", "veth9"}},
+      {"rows in another order",
+       {NamedLink(1, "lo"), NamedLink(4, "eth0"), NamedLink(9, "veth9")},
+       {9, 1, 4},
+       {"veth9", "lo", "eth0"}},
+      {"a dump in another order",
+       {NamedLink(9, "veth9"), NamedLink(1, "lo"), NamedLink(4, "eth0")},
+       {1, 4, 9},
+       {"lo", "eth0", "veth9"}},
+      {"a link twice in the dump: the later message holds",
+       {NamedLink(1, "lo"), NamedLink(4, "eth0"), NamedLink(4, "wan0")},
+       {4, 1},
+       {"wan0", "lo"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkCache cache;
+    cache.Update(NamedLink(4, "old4"));   // a link a refill describes anew
+    cache.Update(NamedLink(7, "gone7"));  // and one it leaves out
+    cache.Refill(c.dump);
+    std::vector<LinkCounters> rows;
+    for (const uint32_t index : c.rows) {
+      rows.push_back(LinkCounters{.index = index});
+    }
+    ASSERT_TRUE(cache.Matches(rows));
+    EXPECT_EQ(NamesOfMatched(cache, rows), c.names);
+    EXPECT_EQ(cache.Find(7), nullptr);
+  }
+}
+
+TEST(LinkCache, ItsVersionMovesWithEveryChangeAndOnlyThen) {
+  LinkCache cache;
+  const std::vector<LinkAttributes> dump = {NamedLink(1, "lo"), NamedLink(2, "eth0")};
+  const std::vector<LinkAttributes> reversed = {dump[1], dump[0]};
+  cache.Refill(dump);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  };
+  const Step steps[] = {
+      {"the same dump again", [&] { cache.Refill(dump); }, false},
+      {"the same links dumped in another order", [&] { cache.Refill(reversed); }, false},
+      {"a notification that repeats a link", [&] { cache.Update(dump[1]); }, false},
+      {"a link removed that the cache does not know", [&] { cache.Remove(5); }, false},
+      {"a link renamed", [&] { cache.Update(NamedLink(2, "wan0")); }, true},
+      {"a new link", [&] { cache.Update(NamedLink(3, "veth3")); }, true},
+      {"a link removed", [&] { cache.Remove(3); }, true},
+      {"a refill that leaves a link out", [&] { cache.Refill(std::span(dump).first(1)); }, true},
+      {"a refill that brings it back", [&] { cache.Refill(reversed); }, true},
+      {"emptied", [&] { cache.Clear(); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const uint64_t before = cache.Version();
+    step.change();
+    EXPECT_EQ(cache.Version() != before, step.moves);
+  }
+}
+
 // A dump interrupted part-way has datagrams still to come: a request sent on the same socket
 // would meet them and the kernel's EBUSY. The retry must start on a new socket.
 TEST(NetlinkTableSource, AnInterruptedDumpOfEitherKindIsReadAgainOnANewSocket) {
   for (const uint16_t interrupted : {RTM_GETLINK, RTM_GETSTATS}) {
     SCOPED_TRACE(interrupted);
-    ScriptedKernel kernel;
-    kernel.links = Table();
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.linksPerDatagram = 1;
     kernel.interruptedDumps = {interrupted};
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, Table());
     EXPECT_EQ(kernel.RequestsOf(interrupted), 2);
@@ -90,11 +181,9 @@ TEST(NetlinkTableSource, ACacheInDoubtStaysInDoubtUntilARefillCompletes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedKernel kernel;
-    kernel.links = Table();
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.linksPerDatagram = 1;
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
 
     // eth0 replaced by a tunnel made with its index; the notifications of both are lost.
@@ -123,12 +212,10 @@ TEST(NetlinkTableSource, ACacheInDoubtStaysInDoubtUntilARefillCompletes) {
 TEST(NetlinkTableSource, AKernelWithoutTheStatisticsDumpIsReadFromFullLinkDumps) {
   for (const bool hasStats64 : {true, false}) {
     SCOPED_TRACE(hasStats64 ? "64-bit counters" : "32-bit counters only");
-    ScriptedKernel kernel;
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.hasStatsDump = false;
     kernel.hasStats64 = hasStats64;
-    kernel.links = Table();
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     ExpectTable(table, kernel.links);
     EXPECT_EQ(source.LastFailure(), "");

@@ -203,10 +203,8 @@ const Fault kFaults[] = {
 TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndItsReasonAndTheNextSnapshotWorks) {
   for (const Fault& fault : kFaults) {
     SCOPED_TRACE(fault.what);
-    ScriptedKernel kernel;
-    kernel.links = Table();
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     fault.script(kernel);
     const SnapshotResult result = TakeSnapshot(source, table);
     EXPECT_EQ(result, fault.expected);
@@ -230,11 +228,7 @@ TEST(NetlinkTableSource, EveryFaultGivesNoRowsAndItsReasonAndTheNextSnapshotWork
   }
 }
 
-TEST(NetlinkTableSource, OffersALargerBufferAfterATruncatedDatagram) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
+TEST_F(NetlinkSource, OffersALargerBufferAfterATruncatedDatagram) {
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   const size_t firstCapacity = kernel.lastReceiveCapacity;
   EXPECT_GE(firstCapacity, 32u * 1024);

@@ -35,11 +35,7 @@ TEST(NetlinkTableSource, AfterTheFirstReadOnlyTheCountersAreDumped) {
   EXPECT_TRUE(kernel.openFds.empty());  // the source closes what it opened
 }
 
-TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
+TEST_F(NetlinkSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump) {
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
 
   struct Change {
@@ -94,15 +90,66 @@ TEST(NetlinkTableSource, NotificationsKeepTheLinksUpToDateWithoutAnotherLinkDump
   EXPECT_EQ(table.rows[1].dwAdminStatus, 2u);
 }
 
-TEST(NetlinkTableSource, AnAliasSetWhileTheLinkIsDownShowsAtTheNextRegularLinkDump) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
+// Per-protocol news about a link (its IPv6 settings, a bridge port's state) comes often on a
+// busy host and changes nothing the rows show: arriving while the counters are read, it must
+// not make the read start again, or steady churn would spend every attempt. One counters dump
+// per reading.
+TEST_F(NetlinkSource, PerProtocolNewsWhileTheCountersAreReadIsNoChange) {
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  kernel.onRequest = [this](uint16_t type) {
+    if (type != RTM_GETSTATS) {
+      return;
+    }
+    TestLink inet6 = kernel.links[1];
+    inet6.family = AF_INET6;
+    inet6.mtu = 1280;
+    kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, inet6));
+    TestLink bridgePort = kernel.links[2];
+    bridgePort.family = AF_BRIDGE;
+    kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, bridgePort));
+    kernel.notifications.push_back(NotificationStep(RTM_DELLINK, bridgePort));
+  };
+  constexpr int kReads = 5;
+  for (int read = 1; read <= kReads; ++read) {
+    SCOPED_TRACE(read);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    ExpectTable(table, kernel.links);
+  }
+  EXPECT_EQ(kernel.RequestsOf(RTM_GETSTATS), 1 + kReads);
+  EXPECT_EQ(source.LinkDumps(), 1u);
+}
+
+// A change made just after the link dump took its view of the links comes only as a
+// notification, which reaches the source only if it was listening already: at the first read
+// and at every refill it must listen before it asks for the dump.
+TEST(NetlinkTableSource, AChangeJustAfterTheLinkDumpIsHeard) {
+  for (const bool firstRead : {true, false}) {
+    SCOPED_TRACE(firstRead ? "the first read" : "a refill after lost notifications");
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
+    if (!firstRead) {
+      ASSERT_EQ(on.Read(), SnapshotResult::kRows);
+      kernel.notifications.push_back(Fail(ENOBUFS));
+    }
+    bool changed = false;
+    kernel.onAnswered = [&](uint16_t type) {
+      if (type == RTM_GETLINK && !changed) {
+        changed = true;
+        kernel.links[1].name = "renamed0";
+        kernel.notifications.push_back(NotificationStep(RTM_NEWLINK, kernel.links[1]));
+      }
+    };
+    ASSERT_EQ(on.Read(), SnapshotResult::kRows);
+    ASSERT_TRUE(changed);
+    ExpectTable(table, kernel.links);
+  }
+}
+
+TEST_F(NetlinkSource, AnAliasSetWhileTheLinkIsDownShowsAtTheNextRegularLinkDump) {
   kernel.links[1].flags = IFF_BROADCAST;  // down: the kernel sends nothing for a new alias
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   kernel.links[1].alias = "set while down";
-  const auto description = [&table] {
+  const auto description = [this] {
     const IfRow& row = table.rows[1];
     return std::string(row.bDescr.begin(), row.bDescr.begin() + row.dwDescrLen);
   };
@@ -129,8 +176,8 @@ TEST(NetlinkTableSource, TheCacheIsFilledAfreshRegularlyOnlyWhileALinkIsDown) {
   const Case cases[] = {{0, reads}, {2 * NetlinkTableSource::kLinksPerRefillPeriod, 2 * reads}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extraLinks);
-    ScriptedKernel kernel;
-    kernel.links = Table();
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     kernel.linksPerDatagram = 100;
     for (size_t i = 0; i < c.extraLinks; ++i) {
       // Up without a carrier: up as far as the kernel's announcements go.
@@ -139,8 +186,6 @@ TEST(NetlinkTableSource, TheCacheIsFilledAfreshRegularlyOnlyWhileALinkIsDown) {
                                       .name = "up" + std::to_string(i),
                                       .address = {}});
     }
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
     for (int read = 1; read <= 3 * c.period; ++read) {
       ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     }
@@ -206,10 +251,8 @@ const Doubt kDoubts[] = {
 TEST(NetlinkTableSource, ADoubtfulCacheIsFilledAfreshAndTheReadStillSucceeds) {
   for (const Doubt& doubt : kDoubts) {
     SCOPED_TRACE(doubt.what);
-    ScriptedKernel kernel;
-    kernel.links = Table();
-    NetlinkTableSource source(kernel, kNeverLate);
-    IfTable table;
+    SourceOnKernel on;
+    auto& [kernel, source, table] = on;
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
     doubt.make(kernel);
     ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
@@ -250,10 +293,8 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
     for (const Race& race : kRaces) {
       SCOPED_TRACE(race.what);
       SCOPED_TRACE(firstRead ? "during the first read" : "during a later read");
-      ScriptedKernel kernel;
-      kernel.links = Table();
-      NetlinkTableSource source(kernel, kNeverLate);
-      IfTable table;
+      SourceOnKernel on;
+      auto& [kernel, source, table] = on;
       if (!firstRead) {
         ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
       }
@@ -273,11 +314,7 @@ TEST(NetlinkTableSource, AChangeBetweenTheDumpsIsReadAgainNotMixed) {
   }
 }
 
-TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
-  ScriptedKernel kernel;
-  kernel.links = Table();
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
+TEST_F(NetlinkSource, ATableThatNeverHoldsStillFailsTheRead) {
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   kernel.onRequest = [&](uint16_t type) {
     if (type == RTM_GETSTATS) {
@@ -295,8 +332,7 @@ TEST(NetlinkTableSource, ATableThatNeverHoldsStillFailsTheRead) {
   ExpectTable(table, kernel.links);
 }
 
-TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
-  ScriptedKernel kernel;
+TEST_F(NetlinkSource, SpeedsAndWirelessLinks) {
   kernel.speeds = {
       {"eth0", 1000}, {"fast0", 10000}, {"nocar0", 100}, {"unk0", SPEED_UNKNOWN}, {"tun0", 10}};
   kernel.wirelessPaths = {"/sys/class/net/wlan0/wireless"};
@@ -316,8 +352,6 @@ TEST(NetlinkTableSource, SpeedsAndWirelessLinks) {
       TestLink{.index = 7, .name = "unk0"},
       TestLink{.index = 8, .arpType = ARPHRD_NONE, .name = "tun0", .address = {}},
   };
-  NetlinkTableSource source(kernel, kNeverLate);
-  IfTable table;
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   ASSERT_EQ(table.rows.size(), kernel.links.size());
   struct Expected {

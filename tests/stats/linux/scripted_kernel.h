@@ -3,7 +3,9 @@
 // scripted the replies: then each recvmsg on the request socket takes the next step of the
 // script, built from the sequence number and port id of the request actually sent, so that a
 // script can answer correctly or wrongly on purpose. The notification socket (the one bound
-// to multicast groups) has a queue of its own.
+// to multicast groups) has a queue of its own; as in the kernel, a notification reaches only a
+// socket bound when the change happens: what was queued while none was bound is gone once one
+// binds.
 //
 // A dump from the table is in flight, as in the kernel, until its last datagram has been
 // read or its socket closed: a request sent on that socket meanwhile gets EBUSY, queued
@@ -104,6 +106,9 @@ class ScriptedKernel final : public SystemCalls {
   // Runs as a dump request arrives, before it is answered: a change made here happens between
   // the dumps of one read.
   std::function<void(uint16_t requestType)> onRequest;
+  // Runs once a dump request has been answered from the table: a change made here is one the
+  // dump's replies do not show.
+  std::function<void(uint16_t requestType)> onAnswered;
   // How many links each datagram of a dump from the table holds; 0: all in one.
   size_t linksPerDatagram = 0;
   // Request types whose next dump from the table the kernel finds interrupted (one dump per
@@ -193,6 +198,7 @@ class ScriptedKernel final : public SystemCalls {
     const std::lock_guard lock(fdsMutex_);
     if (local.nl_groups != 0) {
       notificationFds_.insert(fd);
+      notifications.clear();  // changes no socket was listening to
     }
     return 0;
   }
@@ -234,6 +240,9 @@ class ScriptedKernel final : public SystemCalls {
       queue.push_back(QueuedReply{Refusal(EOPNOTSUPP, header.nlmsg_seq, PortOf(fd)), false});
     } else if (script.empty()) {
       QueueTableDump(queue, header.nlmsg_type, mask, header.nlmsg_seq, PortOf(fd));
+      if (onAnswered) {
+        onAnswered(header.nlmsg_type);
+      }
     }
     return sendShort ? static_cast<ssize_t>(size / 2) : static_cast<ssize_t>(size);
   }

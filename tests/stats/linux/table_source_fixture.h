@@ -1,14 +1,19 @@
 // What the tests of the netlink source share: a small link table, a snapshot that keeps
-// exactly the rows handed out, and the check that rows are the kernel's table.
+// exactly the rows handed out, the check that rows are the kernel's table, and a source on a
+// scripted kernel.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link_reply_builder.h"
+#include "scripted_kernel.h"
 #include "stats/linux/link_row.h"
+#include "stats/linux/netlink_table_source.h"
 #include "stats/table_source.h"
 
 namespace tidewatch::stats::netlink::testing {
@@ -63,5 +68,30 @@ inline void ExpectTable(const IfTable& table, const std::vector<TestLink>& links
   }
   EXPECT_FALSE(table.clock.has_value());
 }
+
+// A scripted kernel that holds `links`, a source that reads it and the table it last read. A
+// counters dump the kernel still holds is let go before the source is taken down: the
+// source's destructor waits for its dump's thread, and a test that ended early (a failed
+// assertion) would otherwise wait for ever.
+struct SourceOnKernel {
+  explicit SourceOnKernel(std::vector<TestLink> links = Table(),
+                          std::chrono::milliseconds countersBound = kNeverLate)
+      : source(kernel, countersBound) {
+    kernel.links = std::move(links);
+  }
+  ~SourceOnKernel() { kernel.ReleaseCountersDumps(); }
+  SourceOnKernel(const SourceOnKernel&) = delete;
+  SourceOnKernel& operator=(const SourceOnKernel&) = delete;
+
+  SnapshotResult Read() { return TakeSnapshot(source, table); }
+
+  ScriptedKernel kernel;  // first: the source uses it until its end
+  NetlinkTableSource source;
+  IfTable table;
+};
+
+// The fixture of a test with one kernel and one source; a test of many cases makes a
+// SourceOnKernel for each.
+class NetlinkSource : public ::testing::Test, protected SourceOnKernel {};
 
 }  // namespace tidewatch::stats::netlink::testing

@@ -7,7 +7,8 @@ links of known MTUs and addresses, sends traffic of several kinds through them, 
 every record of the program with `ip -s -j link` read just before and just after it, in the
 same namespace. Counters may only differ by traffic between the two kernel reads.
 
-What Wine 8 reports, as checked below (and where Windows itself would differ):
+What Wine reports, as checked below (and where Windows itself would differ). Where Wine's
+versions differ, the check takes what the running Wine answers through another call:
   InterfaceName         \\DEVICE\\TCPIP_{GUID}, one GUID per interface, as on Windows; Wine
                         makes the GUID up from the index.
   InterfaceDescription  the Linux link name ("lo", "veth0"); Windows gives the adapter's
@@ -18,7 +19,10 @@ What Wine 8 reports, as checked below (and where Windows itself would differ):
   AdminStatus           always 1: Wine reports links that are down as enabled.
   OperationalStatus     5 when the link is up (IFF_UP), carrier or not; 0 when it is down.
                         Windows tells a missing cable (no carrier) apart.
-  Speed                 0 for these virtual links (the kernel reports 10000 Mb/s for veth).
+  Speed                 what GetIfTable2 gives the same link as its transmit speed, capped
+                        at 2^32 - 1 as dwSpeed holds it: 0 under Wine 8 and 1000000 under
+                        Wine 10 for these virtual links (the kernel reports 10000 Mb/s for
+                        veth).
   LastChange            dwLastChange is always 0, so the reader's LastChange is the moment
                         the system started (now minus the uptime), not the real change.
   UnicastPacketsReceived/Sent   all packets (rx/tx packets), multicast included.
@@ -49,6 +53,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "wine"))
 from wine_prefix import PrefixCopy  # noqa: E402
 
 IF_TYPE = {"loopback": 24, "ether": 6}
+MAX_DWORD = 2**32 - 1
 LAST_CHANGE_TOLERANCE_DAYS = 5 / 86400
 
 # Record property -> kernel counter (direction, name) it must match; None: always 0 (Wine).
@@ -232,7 +237,16 @@ def check_common(check, records, totals, before, after):
         check.equal(total, totals.get(total), wrapping_total(int(r[prop]) for r in records))
 
 
-def check_wine(records, totals, before, after, boot_ole, read_ole):
+def parse_link_speeds(output):
+    """tidewatch-link-speeds' lines, "<index> <transmit> <receive>", as index -> (tx, rx)."""
+    speeds = {}
+    for line in output.splitlines():
+        index, transmit, receive = (int(field) for field in line.split())
+        speeds[index] = (transmit, receive)
+    return speeds
+
+
+def check_wine(records, totals, before, after, boot_ole, read_ole, link_speeds):
     check = Checker("Wine")
     check_common(check, records, totals, before, after)
     names = [r["InterfaceName"] for r in records]
@@ -247,7 +261,13 @@ def check_wine(records, totals, before, after, boot_ole, read_ole):
         check.equal(f"{where} admin status", int(record["AdminStatus"]), 1)
         check.equal(f"{where} operational status", int(record["OperationalStatus"]),
                     5 if "UP" in link["flags"] else 0)
-        check.equal(f"{where} speed", int(record["Speed"]), 0)
+        index = int(record["InterfaceIndex"])
+        if index in link_speeds:
+            transmit, receive = link_speeds[index]
+            check.equal(f"{where} speed (GetIfTable2 says {transmit}/{receive} bit/s)",
+                        int(record["Speed"]), min(transmit, MAX_DWORD))
+        else:
+            check.expect(False, f"{where}: GetIfTable2 lists no interface {index}")
         last_change = float(record["LastChange"])
         check.expect(abs(last_change - boot_ole) <= LAST_CHANGE_TOLERANCE_DAYS,
                      f"{where} LastChange {last_change} is not the system start {boot_ole:.6f}")
@@ -277,6 +297,8 @@ def read_around(ns, command, env=None):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ifdump", required=True, help="tidewatch-ifdump.exe")
+    parser.add_argument("--link-speeds", required=True,
+                        help="tidewatch-link-speeds.exe, which asks GetIfTable2")
     parser.add_argument("--wine", required=True, help="the wrapper that runs a program under Wine")
     parser.add_argument("--wineprefix", required=True, help="base Wine prefix, set up if missing")
     parser.add_argument("--native-ifdump", help="the Linux build's tidewatch-ifdump")
@@ -296,12 +318,16 @@ def main():
             boot_ole = ole_now() - time.clock_gettime(time.CLOCK_MONOTONIC) / 86400
             before, (records, totals), after = read_around(ns, [args.wine, args.ifdump], env)
             read_ole = ole_now()
+            link_speeds = parse_link_speeds(
+                ns.exec(ns.main, [args.wine, args.link_speeds], env=env, timeout=120).stdout)
 
         kernel_mtus = {link["ifname"]: link["mtu"] for link in after.values()}
         if kernel_mtus != expected_mtus:
             print(f"namespace not as built: {kernel_mtus} (expected {expected_mtus})")
             return 1
-        checks = [check_wine(records, totals, before, after, boot_ole, read_ole)]
+        checks = [check_wine(records, totals, before, after, boot_ole, read_ole, link_speeds)]
+        print("Wine's link speeds (GetIfTable2, transmit/receive bit/s): " +
+              ", ".join(f"{index}: {tx}/{rx}" for index, (tx, rx) in sorted(link_speeds.items())))
         quiet = all(before[i]["stats64"] == after[i]["stats64"] for i in after)
         print(f"Wine: {len(records)} records, BytesReceived={totals.get('BytesReceived')} "
               f"BytesSent={totals.get('BytesSent')}; kernel counters "

@@ -135,7 +135,8 @@ TEST(FittedDrawingTest, EveryCharacterInsideItsRoomRightAlignedAtEveryScale) {
         wide.resize(TwipsToPixels(c.boxTwips * 4), 16);
         wide.setText(text);
         EXPECT_EQ(InkRows(Draw(label, ratio)), InkRows(Draw(wide, ratio)));
-        EXPECT_EQ(QFontInfo(label.FittedFont()).family(), QFontInfo(label.font()).family());
+        EXPECT_EQ(QFontInfo(label.FittedFont()).family().toStdString(),
+                  QFontInfo(label.font()).family().toStdString());
       }
     }
   }

@@ -3,7 +3,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 #include "message_box_probe.h"
@@ -22,12 +21,6 @@ class ToolkitTest : public ::testing::Test {
   MonitorWindow window;
   QtToolkit toolkit{window};
 };
-
-TEST_F(ToolkitTest, ScreenIsTheWholePrimaryScreenInTwips) {
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(toolkit.ScreenWidth(), static_cast<float>(screen.width() * 15));
-  EXPECT_EQ(toolkit.ScreenHeight(), static_cast<float>(screen.height() * 15));
-}
 
 TEST_F(ToolkitTest, LeftAndTopMoveTheOuterFrameInWholePixels) {
   struct Case {

@@ -176,9 +176,10 @@ TEST_F(WindowBuildTest, EveryControlIsBuiltFromItsDesign) {
 }
 
 TEST_F(WindowBuildTest, LabelsUseTheDesignFace) {
-  // fonts-wine is a build dependency, so the face is there even where Tahoma is not installed.
+  // fonts-wine, among the build packages wherever the release has it, gives the face even where
+  // Tahoma is not installed; without either, the labels fall back to another face, and fail here.
   const QFontInfo face(window.Label(ControlId::Label1)->font());
-  EXPECT_EQ(face.family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(face.family().toStdString(), "Tahoma");
 }
 
 TEST_F(WindowBuildTest, StackingFollowsTheDesignOrder) {

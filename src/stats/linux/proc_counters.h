@@ -1,0 +1,61 @@
+// The counters of every link from /proc/net/dev, for a read whose counters dump is late. The
+// file names the links, the cache knows them by index: each line is matched to the cache in
+// the one pass that parses it, beside the cache's links in their order (which is the file's
+// own while no link was renamed), and by a name index only where the orders part. The index is
+// made at most once for each state of the cache, and everything the file took is given back
+// once the dump answers again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "stats/linux/link_cache.h"
+#include "stats/linux/read_failure.h"
+#include "stats/linux/stats_reply_parser.h"
+#include "stats/linux/system_calls.h"
+
+namespace tidewatch::stats::netlink {
+
+class ProcCounters {
+ public:
+  enum class Result {
+    kRead,         // `counters` holds a row for each line, in ifindex order
+    kUnknownName,  // a line names a link the cache does not know
+    kFailed,       // the file could not be read; `failure` says why
+  };
+
+  // The file is first read into this much; it doubles until the file fits.
+  static constexpr size_t kFirstText = 64 * 1024;
+
+  explicit ProcCounters(SystemCalls& calls) : calls_(calls) {}
+
+  Result Read(const LinkCache& cache, std::vector<LinkCounters>& counters, ReadFailure& failure);
+  // Frees the file's text and the name index, and hands the heap's free pages back to the
+  // system: the reads that needed them are over.
+  void Release();
+
+  // For tests and measurements: how often the name index was made, and whether anything of
+  // the file is held.
+  uint64_t NameIndexBuilds() const { return nameIndexBuilds_; }
+  bool Holds() const { return text_.capacity() > 0 || !positionByName_.empty(); }
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::optional<size_t> PositionOf(const LinkCache& cache, std::string_view name);
+
+  SystemCalls& calls_;
+  std::vector<char> text_;
+  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> positionByName_;
+  std::optional<uint64_t> indexedVersion_;  // of the cache the index describes
+  uint64_t nameIndexBuilds_ = 0;
+};
+
+}  // namespace tidewatch::stats::netlink
