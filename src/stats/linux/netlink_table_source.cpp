@@ -178,6 +178,14 @@ void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor,
   details_.Refresh(deadline);
   // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
   visitor.BeginRows(std::nullopt, counters_.size());
+  // A row's texts come from its link's cached attributes alone: rows in the order of a cache
+  // that did not change since the last table have that table's texts.
+  const std::optional<uint64_t> inOrderOf =
+      cache_.MatchedInOrder() ? std::optional(cache_.Version()) : std::nullopt;
+  const bool sameTexts = handedOut_ > 0 && inOrderOf && handedOutInOrderOf_ == inOrderOf;
+  visitor.SnapshotLineage(handedOut_ + 1, sameTexts ? std::optional(handedOut_) : std::nullopt);
+  ++handedOut_;
+  handedOutInOrderOf_ = inOrderOf;
   linksDown_ = 0;
   size_t position = 0;
   cache_.ForEachMatched(counters_, [&](const LinkAttributes& link, const LinkCounters& counters) {

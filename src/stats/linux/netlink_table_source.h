@@ -35,6 +35,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,12 @@ class NetlinkTableSource final : public IfTableSource {
   uint64_t linkDumps_ = 0;
   uint64_t lateCounters_ = 0;
   int readsSinceLinkDump_ = 0;
-  size_t linksDown_ = 0;            // in the latest table handed out
+  size_t linksDown_ = 0;  // in the latest table handed out
+  // The latest table handed out: its number, and the cache's version when its rows came in
+  // the cache's own order (their texts are then those of the cache's links, position by
+  // position).
+  uint64_t handedOut_ = 0;
+  std::optional<uint64_t> handedOutInOrderOf_;
   bool kernelHasStatsDump_ = true;  // until it refuses RTM_GETSTATS
 };
 
