@@ -10,6 +10,7 @@ std::u16string CInterface::InterfaceDescription() const {
   return interfaceDescription_;
 }
 void CInterface::SetInterfaceDescription(std::u16string_view strNewValue) {
+  textSetSinceRead_ = true;
   interfaceDescription_.assign(strNewValue);
 }
 
@@ -129,6 +130,7 @@ std::u16string CInterface::AdapterAddress() const {
   return adapterAddress_;
 }
 void CInterface::SetAdapterAddress(std::u16string_view strNewValue) {
+  textSetSinceRead_ = true;
   adapterAddress_.assign(strNewValue);
 }
 
@@ -161,6 +163,7 @@ std::u16string CInterface::InterfaceName() const {
   return name;
 }
 void CInterface::SetInterfaceName(std::u16string_view strNewValue) {
+  textSetSinceRead_ = true;
   // Most of a platform name is its padding: the NULs are skipped 32 units, then 4, at a time.
   const char16_t* units = strNewValue.data();
   size_t kept = strNewValue.size();

@@ -108,6 +108,10 @@ class CInterface {
   void SetInterfaceName(std::u16string_view strNewValue);
 
  private:
+  // The reader keeps the texts of a record it fills again from a row whose texts it knows to be
+  // unchanged, unless a setter wrote one since it filled them.
+  friend class CIpHelper;
+
   // The stored order is the accessor order reversed; both orders are part of the record's design.
   // The name is kept without the run of NULs that ends it, which the getter puts back: a
   // platform name is 256 units, nearly all of them padding.
@@ -116,6 +120,7 @@ class CInterface {
   int32_t interfaceIndex_ = 0;
   int32_t interfaceType_ = 0;
   int32_t speed_ = 0;
+  bool textSetSinceRead_ = true;  // no read has filled the texts yet; in padding, not a value
   std::u16string adapterAddress_;
   int32_t adminStatus_ = 0;
   int32_t operationalStatus_ = 0;

@@ -33,8 +33,9 @@ int32_t AddWrapping(int32_t total, uint32_t value) {
 }
 
 // A text step that fails leaves its property at the empty text; emptying a text never fails.
+// Returns whether the text was stored.
 template <typename MakeText>
-void SetText(CInterface& record, void (CInterface::*set)(std::u16string_view), MakeText&& text) {
+bool SetText(CInterface& record, void (CInterface::*set)(std::u16string_view), MakeText&& text) {
   bool stored = false;
   SkipOnFailure([&] {
     (record.*set)(text());
@@ -43,6 +44,7 @@ void SetText(CInterface& record, void (CInterface::*set)(std::u16string_view), M
   if (!stored) {
     (record.*set)({});
   }
+  return stored;
 }
 
 // Texts are made in scratch storage and copied into the record, which keeps its own storage
@@ -101,6 +103,7 @@ CIpHelper::CIpHelper(std::unique_ptr<IfTableSource> source,
 
 void CIpHelper::SetInterfaces(std::shared_ptr<CInterfaces> vData) {
   current_ = std::move(vData);
+  filledFrom_.reset();  // records no read of this reader filled
 }
 
 std::shared_ptr<CInterfaces> CIpHelper::Interfaces() {
@@ -125,6 +128,12 @@ void CIpHelper::FillInterfaces() {
   bytesReceived_ = 0;
   bytesSent_ = 0;
   clock_.reset();
+  reading_.reset();
+  textsAsBefore_ = false;
+  everyTextStored_ = true;
+  // Known again only once this read has filled every record.
+  const std::optional<uint64_t> filledFrom = std::exchange(filledFrom_, std::nullopt);
+  filledFromBefore_ = filledFrom;
 
   SnapshotResult result = SnapshotResult::kFailed;
   SkipOnFailure([&] {
@@ -135,6 +144,9 @@ void CIpHelper::FillInterfaces() {
   std::vector<std::shared_ptr<CInterface>>& records = current_->items_;
   if (result == SnapshotResult::kRows) {
     records.resize(std::min(filled_, records.size()));  // what a larger table left over goes
+    if (everyTextStored_ && filled_ == records.size()) {
+      filledFrom_ = reading_;
+    }
     return;
   }
   // Rows handed out before the snapshot failed make no table: the read gives none.
@@ -151,13 +163,19 @@ void CIpHelper::BeginRows(const std::optional<TableClock>& clock, size_t count) 
   SkipOnFailure([&] { current_->Reserve(count); });
 }
 
+void CIpHelper::SnapshotLineage(uint64_t number, std::optional<uint64_t> sameTextsAs) {
+  reading_ = number;
+  textsAsBefore_ = sameTextsAs && sameTextsAs == filledFromBefore_;
+}
+
 void CIpHelper::Row(const IfRow& row) {
   // A row counts in the totals even when no record could be made for it.
   bytesReceived_ = AddWrapping(bytesReceived_, row.dwInOctets);
   bytesSent_ = AddWrapping(bytesSent_, row.dwOutOctets);
   std::vector<std::shared_ptr<CInterface>>& records = current_->items_;
   if (filled_ < records.size() && records[filled_].use_count() == 1) {
-    FillRecord(row, *records[filled_++]);
+    // The record of this row's position in the read it was filled by.
+    FillRecord(row, *records[filled_++], !textsAsBefore_);
     return;
   }
   std::shared_ptr<CInterface> record;
@@ -166,9 +184,10 @@ void CIpHelper::Row(const IfRow& row) {
     if (filled_ < records.size()) {
       records.erase(records.begin() + static_cast<std::ptrdiff_t>(filled_));
     }
+    everyTextStored_ = false;  // the records after it moved up a position
     return;
   }
-  FillRecord(row, *record);
+  FillRecord(row, *record, true);
   if (filled_ < records.size()) {
     records[filled_++] = std::move(record);  // the caller keeps the one it holds
   } else {
@@ -181,15 +200,23 @@ void CIpHelper::Row(const IfRow& row) {
 
 // Every property is set, the texts too when their step gives nothing: a record filled again
 // keeps nothing of its previous row.
-void CIpHelper::FillRecord(const IfRow& row, CInterface& record) const {
+void CIpHelper::FillRecord(const IfRow& row, CInterface& record, bool withTexts) {
   DescriptionBuffer description;
   std::u16string decoded;
   AddressBuffer address;
-  SetText(record, &CInterface::SetInterfaceDescription,
-          [&] { return Description(row, description, decoded); });
-  SetText(record, &CInterface::SetAdapterAddress, [&] {
-    return Signed(row.dwPhysAddrLen) > 0 ? AdapterAddress(row, address) : std::u16string_view();
-  });
+  // A record whose texts a caller set after a read filled them is filled whole.
+  withTexts = withTexts || record.textSetSinceRead_;
+  bool stored = true;
+  if (withTexts) {
+    stored = SetText(record, &CInterface::SetInterfaceDescription,
+                     [&] { return Description(row, description, decoded); });
+    stored = SetText(record, &CInterface::SetAdapterAddress,
+                     [&] {
+                       return Signed(row.dwPhysAddrLen) > 0 ? AdapterAddress(row, address)
+                                                            : std::u16string_view();
+                     }) &&
+             stored;
+  }
   record.SetAdminStatus(Signed(row.dwAdminStatus));
   record.SetInterfaceIndex(Signed(row.dwIndex));
   record.SetDiscardedIncomingPackets(Signed(row.dwInDiscards));
@@ -209,8 +236,13 @@ void CIpHelper::FillRecord(const IfRow& row, CInterface& record) const {
   record.SetUnicastPacketsSent(Signed(row.dwOutUcastPkts));
   record.SetSpeed(Signed(row.dwSpeed));
   record.SetInterfaceType(Signed(row.dwType));
-  SetText(record, &CInterface::SetInterfaceName,
-          [&] { return std::u16string_view(row.wszName.data(), row.wszName.size()); });
+  if (withTexts) {
+    stored = SetText(record, &CInterface::SetInterfaceName,
+                     [&] { return std::u16string_view(row.wszName.data(), row.wszName.size()); }) &&
+             stored;
+    record.textSetSinceRead_ = false;
+  }
+  everyTextStored_ = everyTextStored_ && stored;
 }
 
 double CIpHelper::LastChange(const IfRow& row) const {

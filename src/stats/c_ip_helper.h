@@ -32,8 +32,10 @@ class CIpHelper final : private IfRowVisitor {
   void TakeBackCurrent();
   void FillInterfaces();
   void BeginRows(const std::optional<TableClock>& clock, size_t count) override;
+  void SnapshotLineage(uint64_t number, std::optional<uint64_t> sameTextsAs) override;
   void Row(const IfRow& row) override;
-  void FillRecord(const IfRow& row, CInterface& record) const;
+  // With `withTexts` false the record keeps its three texts.
+  void FillRecord(const IfRow& row, CInterface& record, bool withTexts);
   double LastChange(const IfRow& row) const;
   void ShowNotSupportedOnce();
 
@@ -44,6 +46,13 @@ class CIpHelper final : private IfRowVisitor {
   std::unique_ptr<IfTableSource> source_;
   std::shared_ptr<NotSupportedNotifier> notifier_;
   std::optional<TableClock> clock_;  // of the snapshot being read
+  // The snapshot whose rows filled the current collection's records, each at its row's
+  // position, every text step done; none when that is not known.
+  std::optional<uint64_t> filledFrom_;
+  std::optional<uint64_t> filledFromBefore_;  // filledFrom_ as the read being made began
+  std::optional<uint64_t> reading_;           // the number of the snapshot being read
+  bool textsAsBefore_ = false;                // its texts are those the records hold
+  bool everyTextStored_ = true;               // no text step of this read failed
   bool notSupportedShowing_ = false;
 };
 

@@ -61,6 +61,12 @@ class IfRowVisitor {
   // Called once before the rows, also when there are none: the table's clock and how many
   // rows follow.
   virtual void BeginRows(const std::optional<TableClock>& clock, size_t count) = 0;
+  // Called after BeginRows by a source that numbers its snapshots: this one's number, and the
+  // number of the snapshot before it when each row's texts (wszName, bDescr and dwDescrLen,
+  // bPhysAddr and dwPhysAddrLen) are those of the row at the same position in that one; a
+  // source says so only where it knows. A visitor that kept what it made of that snapshot's
+  // texts may keep it rather than make it again.
+  virtual void SnapshotLineage(uint64_t /*number*/, std::optional<uint64_t> /*sameTextsAs*/) {}
   // `row` is valid only during the call.
   virtual void Row(const IfRow& row) = 0;
 

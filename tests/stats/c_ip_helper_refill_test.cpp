@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fake_table_source.h"
@@ -99,6 +101,85 @@ TEST(CIpHelperTest, RecordsFilledAgainKeepNothingOfTheirPreviousRows) {
       EXPECT_EQ(Properties(*collection->Item(position)),
                 expected[static_cast<size_t>(position - 1)])
           << "read " << read << ", record " << position;
+    }
+  }
+}
+
+// A source may say that a table's texts are those of an earlier one. The reader keeps the texts
+// of its records only where that earlier table is the one that filled them and nothing wrote
+// a text since: every read still gives what a first read of its table would.
+TEST(CIpHelperTest, TextsAreKeptOnlyWhereTheSourceVouchesForTheTableThatFilledThem) {
+  const IfTable first{FullRows(1, 3, true), {}};
+  IfTable sameTexts{FullRows(1, 3, true), {}};  // new counters, the same texts
+  for (IfRow& row : sameTexts.rows) {
+    row.dwInOctets += 4096;
+  }
+  const IfTable otherTexts{FullRows(8, 3, true), {}};
+  using Lineage = FakeTableSource::Lineage;
+  const FakeSnapshot failed{SnapshotResult::kFailed, {}};
+  struct Case {
+    const char* what;
+    std::vector<FakeSnapshot> script;  // the last one is compared
+    std::vector<std::optional<Lineage>> lineages;
+    bool callerRenamesRecord2;  // after the first read, dropping it again
+    bool foreignCollection;     // stored through the setter before the last read
+  };
+  const Case cases[] = {
+      {"the same texts, vouched for",
+       {{SnapshotResult::kRows, first}, {SnapshotResult::kRows, sameTexts}},
+       {Lineage{1, {}}, Lineage{2, 1}},
+       false,
+       false},
+      {"texts vouched for as those of a table the reader did not read",
+       {{SnapshotResult::kRows, first}, {SnapshotResult::kRows, otherTexts}},
+       {Lineage{1, {}}, Lineage{3, 2}},
+       false,
+       false},
+      {"a failed read between",
+       {{SnapshotResult::kRows, first}, failed, {SnapshotResult::kRows, otherTexts}},
+       {Lineage{1, {}}, std::nullopt, Lineage{2, 1}},
+       false,
+       false},
+      {"a text a caller set since",
+       {{SnapshotResult::kRows, first}, {SnapshotResult::kRows, sameTexts}},
+       {Lineage{1, {}}, Lineage{2, 1}},
+       true,
+       false},
+      {"a collection stored through the setter",
+       {{SnapshotResult::kRows, first}, {SnapshotResult::kRows, sameTexts}},
+       {Lineage{1, {}}, Lineage{2, 1}},
+       false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto source = std::make_unique<FakeTableSource>(c.script);
+    source->SetLineages(c.lineages);
+    CIpHelper reader(std::move(source), nullptr);
+    for (size_t read = 0; read + 1 < c.script.size(); ++read) {
+      const auto collection = reader.Interfaces();
+      if (c.callerRenamesRecord2) {
+        collection->Item(2)->SetInterfaceName(u"renamed");
+      }
+    }
+    if (c.foreignCollection) {
+      auto foreign = std::make_shared<CInterfaces>();
+      for (int i = 0; i < 3; ++i) {
+        auto record = std::make_shared<CInterface>();
+        record->SetInterfaceName(u"foreign");
+        record->SetAdapterAddress(u"00-00");
+        record->SetInterfaceDescription(u"not a row's");
+        foreign->Add(record);
+      }
+      reader.SetInterfaces(foreign);
+    }
+    const auto expected = FreshRecords(c.script.back().table);
+    const auto collection = reader.Interfaces();
+    ASSERT_EQ(collection->Count(), static_cast<int32_t>(expected.size()));
+    for (int32_t position = 1; position <= collection->Count(); ++position) {
+      EXPECT_EQ(Properties(*collection->Item(position)),
+                expected[static_cast<size_t>(position - 1)])
+          << "record " << position;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -35,6 +36,13 @@ class FakeTableSource : public IfTableSource {
     return std::make_unique<FakeTableSource>(std::vector<FakeSnapshot>{{result, {}}});
   }
 
+  // Told the visitor after BeginRows, by the script's position: a snapshot's number and the
+  // one whose texts it says its rows have.
+  using Lineage = std::pair<uint64_t, std::optional<uint64_t>>;
+  void SetLineages(std::vector<std::optional<Lineage>> lineages) {
+    lineages_ = std::move(lineages);
+  }
+
   SnapshotResult Snapshot(IfRowVisitor& visitor) override {
     if (snapshotsTaken_) {
       ++*snapshotsTaken_;
@@ -42,9 +50,16 @@ class FakeTableSource : public IfTableSource {
     if (script_.empty()) {
       return SnapshotResult::kFailed;
     }
-    const FakeSnapshot& reply = script_[std::min(next_, script_.size() - 1)];
+    const size_t at = std::min(next_, script_.size() - 1);
+    const FakeSnapshot& reply = script_[at];
     ++next_;
-    if (reply.result == SnapshotResult::kRows) {
+    if (reply.result == SnapshotResult::kRows && at < lineages_.size() && lineages_[at]) {
+      visitor.BeginRows(reply.table.clock, reply.table.rows.size());
+      visitor.SnapshotLineage(lineages_[at]->first, lineages_[at]->second);
+      for (const IfRow& row : reply.table.rows) {
+        visitor.Row(row);
+      }
+    } else if (reply.result == SnapshotResult::kRows) {
       VisitRows(reply.table, visitor);
     } else {
       // A source may hand out rows before it fails; hand some out to prove they go unused.
@@ -58,6 +73,7 @@ class FakeTableSource : public IfTableSource {
 
  private:
   std::vector<FakeSnapshot> script_;
+  std::vector<std::optional<Lineage>> lineages_;
   size_t next_ = 0;
   std::shared_ptr<int> snapshotsTaken_;
 };

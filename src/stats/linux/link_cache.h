@@ -31,12 +31,14 @@ class LinkCache {
   // with the row: visit(link, row). Rows in the cache's own order cost no lookup.
   template <typename Visit>
   void ForEachMatched(std::span<const LinkCounters> rows, Visit&& visit) const {
-    const bool inOrder =
-        inCacheOrder_ && matchedVersion_ == version_ && rows.size() == entries_.size();
+    const bool inOrder = MatchedInOrder() && rows.size() == entries_.size();
     for (size_t at = 0; at < rows.size(); ++at) {
       visit(inOrder ? entries_[at].attributes : *Find(rows[at].index), rows[at]);
     }
   }
+  // Whether the rows of the latest match came in the cache's own order, as they do from the
+  // kernel, and nothing changed since.
+  bool MatchedInOrder() const { return inCacheOrder_ && matchedVersion_ == version_; }
   const LinkAttributes* Find(uint32_t index) const;
   size_t Size() const { return entries_.size(); }
   // The links by position, 0 to Size() - 1, in ifindex order; positions hold while Version()

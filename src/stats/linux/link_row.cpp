@@ -5,6 +5,8 @@
 #include <linux/if_arp.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <span>
 
 #include "stats/utf8.h"
@@ -49,6 +51,12 @@ bool HasNoHardwareAddress(uint16_t arpType) {
 
 constexpr uint32_t Low32(uint64_t value) {
   return static_cast<uint32_t>(value);
+}
+
+template <typename Unit, size_t kSize>
+void ZeroFrom(std::array<Unit, kSize>& units, size_t from) {
+  from = std::min(from, kSize);
+  std::memset(units.data() + from, 0, (kSize - from) * sizeof(Unit));
 }
 
 }  // namespace
@@ -138,18 +146,21 @@ uint32_t ReportedAddressLength(const LinkAttributes& link) {
 
 void FillRow(const LinkAttributes& link, const LinkCounters& counters, const LinkFacts& facts,
              IfRow& row) {
-  row = IfRow{};
+  // Every field is written, the texts' unused tails zeroed by the library's memset: the
+  // value-initialisation of a whole row costs several times more.
   const std::span<const uint8_t> name(link.name.data(), link.nameLength);
-  DecodeUtf8(name, row.wszName);
+  const size_t nameUnits = DecodeUtf8(name, row.wszName);
+  ZeroFrom(row.wszName, nameUnits);
   row.dwIndex = link.index;
   row.dwType = InterfaceTypeOf(link.arpType, facts.wireless);
   row.dwMtu = link.mtu;
   row.dwSpeed = facts.speed;
   row.dwPhysAddrLen = ReportedAddressLength(link);
   std::copy_n(link.address.begin(), row.dwPhysAddrLen, row.bPhysAddr.begin());
+  ZeroFrom(row.bPhysAddr, row.dwPhysAddrLen);
   row.dwAdminStatus = link.flags & IFF_UP ? 1 : 2;
   row.dwOperStatus = OperationalStatusOf(link.flags, link.operState);
-  // dwLastChange stays 0: Linux keeps no time of the last change.
+  row.dwLastChange = 0;  // Linux keeps no time of the last change
 
   // A 32-bit counter of the platform would read the low half of the kernel's 64-bit one.
   row.dwInOctets = Low32(counters.rxBytes);
@@ -163,10 +174,10 @@ void FillRow(const LinkAttributes& link, const LinkCounters& counters, const Lin
   row.dwInUnknownProtos = Low32(counters.rxNohandler);
   row.dwOutOctets = Low32(counters.txBytes);
   row.dwOutUcastPkts = Low32(counters.txPackets);
-  // dwOutNUcastPkts stays 0: sent multicast is not counted apart.
+  row.dwOutNUcastPkts = 0;  // sent multicast is not counted apart
   row.dwOutDiscards = Low32(counters.txDropped);
   row.dwOutErrors = Low32(counters.txErrors);
-  // dwOutQLen stays 0: the kernel does not tell how many packets wait in the queue.
+  row.dwOutQLen = 0;  // the kernel does not tell how many packets wait in the queue
 
   // The description is the alias an administrator gave the link, else its name; its bytes
   // are passed on as they are: UTF-8, like the name, which is this platform's code page.
@@ -176,6 +187,7 @@ void FillRow(const LinkAttributes& link, const LinkCounters& counters, const Lin
           : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(link.alias.data()),
                                      link.alias.size());
   std::copy(description.begin(), description.end(), row.bDescr.begin());
+  ZeroFrom(row.bDescr, description.size());
   row.dwDescrLen = static_cast<uint32_t>(description.size());
 }
 

@@ -64,10 +64,15 @@ OpenResult NetlinkSocket::Open(ReadFailure& failure) {
     return OpenResult::kFailed;
   }
   portId_ = bound.nl_pid;
-  if (buffer_.size() < kInitialBuffer) {
-    buffer_.resize(kInitialBuffer);
+  if (bufferSize_ < kInitialBuffer) {
+    GrowBuffer(kInitialBuffer);
   }
   return OpenResult::kOpen;
+}
+
+void NetlinkSocket::GrowBuffer(size_t size) {
+  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+  bufferSize_ = size;
 }
 
 bool NetlinkSocket::SendRequest(std::span<uint8_t> request, ReadFailure& failure) {
@@ -92,7 +97,7 @@ bool NetlinkSocket::SendRequest(std::span<uint8_t> request, ReadFailure& failure
 ReceiveResult NetlinkSocket::Receive(bool wait, std::span<const uint8_t>& datagram,
                                      ReadFailure& failure) {
   sockaddr_nl sender{};
-  iovec chunk{buffer_.data(), buffer_.size()};
+  iovec chunk{buffer_.get(), bufferSize_};
   msghdr message{};
   message.msg_name = &sender;
   message.msg_namelen = sizeof sender;
@@ -112,8 +117,8 @@ ReceiveResult NetlinkSocket::Receive(bool wait, std::span<const uint8_t>& datagr
     return ReceiveResult::kFailed;
   }
   if (message.msg_flags & MSG_TRUNC) {
-    if (buffer_.size() < kMaxBuffer) {
-      buffer_.resize(buffer_.size() * 2);
+    if (bufferSize_ < kMaxBuffer) {
+      GrowBuffer(bufferSize_ * 2);  // the datagram is lost either way
     }
     failure = ReadFailure{"recvmsg: datagram truncated"};
     return ReceiveResult::kLost;
@@ -123,8 +128,8 @@ ReceiveResult NetlinkSocket::Receive(bool wait, std::span<const uint8_t>& datagr
     failure = ReadFailure{"recvmsg: datagram not from the kernel"};
     return ReceiveResult::kFailed;
   }
-  datagram = std::span<const uint8_t>(buffer_.data(),
-                                      std::min(static_cast<size_t>(received), buffer_.size()));
+  datagram =
+      std::span<const uint8_t>(buffer_.get(), std::min(static_cast<size_t>(received), bufferSize_));
   return ReceiveResult::kDatagram;
 }
 

@@ -4,7 +4,9 @@
 // kernel's link notifications.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -81,7 +83,11 @@ class NetlinkSocket {
   int fd_ = -1;
   uint32_t portId_ = 0;
   uint32_t sequence_ = 0;
-  std::vector<uint8_t> buffer_;
+  // Left uninitialised: a page of it costs memory only once a datagram reaches it, and the
+  // datagrams of a small table reach only the first.
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t bufferSize_ = 0;
+  void GrowBuffer(size_t size);
 };
 
 }  // namespace tidewatch::stats::netlink

@@ -5,6 +5,7 @@
 #include <linux/if.h>
 #include <linux/if_arp.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,37 @@ TEST(FillRow, NamesDescriptionAndAddress) {
   EXPECT_EQ(row.dwPhysAddrLen, 0u);
   EXPECT_EQ(row.dwAdminStatus, 2u);
   EXPECT_EQ(row.dwOperStatus, 0u);
+}
+
+// A row is filled in place, link after link: whatever the row held before, every byte of it
+// must come out as it would in a new row.
+TEST(FillRow, ARowFilledAgainIsByteForByteANewRowsFill) {
+  struct Case {
+    const char* what;
+    LinkAttributes link;
+  };
+  LinkAttributes aliased = Link("eth0");
+  aliased.alias = std::string(256, 'a');  // the whole of bDescr
+  LinkAttributes longest = Link("fifteen-bytes-x");
+  longest.addressLength = 20;
+  longest.address.fill(0x3C);
+  LinkAttributes bare = Link("");
+  bare.addressLength = 0;
+  const Case cases[] = {
+      {"a short name", Link("lo0")},
+      {"an alias as long as bDescr", aliased},
+      {"the longest name, an address longer than bPhysAddr", longest},
+      {"no name and no address", bare},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IfRow fresh;
+    FillRow(c.link, LinkCounters{}, LinkFacts{}, fresh);
+    IfRow reused;
+    std::memset(static_cast<void*>(&reused), 0xA5, sizeof reused);
+    FillRow(c.link, LinkCounters{}, LinkFacts{}, reused);
+    EXPECT_EQ(std::memcmp(&fresh, &reused, sizeof fresh), 0);
+  }
 }
 
 TEST(FillRow, AnAllZeroAddressCountsOnlyWhereTheLinkTypeHasHardwareAddresses) {

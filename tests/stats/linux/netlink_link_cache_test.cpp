@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scripted_kernel.h"
@@ -146,6 +147,65 @@ TEST(LinkCache, ItsVersionMovesWithEveryChangeAndOnlyThen) {
     const uint64_t before = cache.Version();
     step.change();
     EXPECT_EQ(cache.Version() != before, step.moves);
+  }
+}
+
+// Keeps the lineage each snapshot was handed out with.
+struct LineageRecorder final : IfRowVisitor {
+  void BeginRows(const std::optional<TableClock>&, size_t) override {}
+  void SnapshotLineage(uint64_t number, std::optional<uint64_t> sameTextsAs) override {
+    lineages.emplace_back(number, sameTextsAs);
+  }
+  void Row(const IfRow&) override {}
+  std::vector<std::pair<uint64_t, std::optional<uint64_t>>> lineages;
+};
+
+// The source vouches for a table's texts only while its cache did not change since the table
+// before: a notification that renames a link, or one it cannot trust, breaks the line.
+TEST(NetlinkTableSource, VouchesForTheTextsOfATableOnlyWhileTheCacheStaysAsItWas) {
+  using Lineage = std::pair<uint64_t, std::optional<uint64_t>>;
+  struct Step {
+    const char* what;
+    std::function<void(ScriptedKernel&)> change;
+    Lineage lineage;
+  };
+  const Step steps[] = {
+      {"the first table", [](ScriptedKernel&) {}, {1, std::nullopt}},
+      {"traffic only", [](ScriptedKernel& k) { k.links[1].stats64.rx_bytes += 100; }, {2, 1}},
+      {"a link renamed",
+       [](ScriptedKernel& k) {
+         k.links[1].name = "wan0";
+         k.notifications.push_back(NotificationStep(RTM_NEWLINK, k.links[1]));
+       },
+       {3, std::nullopt}},
+      {"nothing", [](ScriptedKernel&) {}, {4, 3}},
+      {"a repeated notification",
+       [](ScriptedKernel& k) {
+         k.notifications.push_back(NotificationStep(RTM_NEWLINK, k.links[1]));
+       },
+       {5, 4}},
+      {"notifications lost: the cache filled afresh finds it as it was",
+       [](ScriptedKernel& k) { k.notifications.push_back(Fail(ENOBUFS)); },
+       {6, 5}},
+      {"a failed read, which empties the cache, then traffic",
+       [](ScriptedKernel& k) { k.links[0].stats64.tx_bytes += 7; },
+       {7, std::nullopt}},
+  };
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  NetlinkTableSource source(kernel, kNeverLate);
+  LineageRecorder recorder;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(kernel);
+    if (step.lineage.first == 7) {
+      kernel.script.push_back(Fail(ENOBUFS));
+      ASSERT_EQ(source.Snapshot(recorder), SnapshotResult::kFailed);
+      kernel.script.clear();
+    }
+    ASSERT_EQ(source.Snapshot(recorder), SnapshotResult::kRows);
+    ASSERT_FALSE(recorder.lineages.empty());
+    EXPECT_EQ(recorder.lineages.back(), step.lineage);
   }
 }
 
