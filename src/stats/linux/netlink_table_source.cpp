@@ -181,7 +181,7 @@ void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor) {
   // Matches() has made sure every row's link is cached.
   cache_.ForEachMatched(counters_, [&](const LinkAttributes& link, const LinkCounters& counters) {
     linksDown_ += (link.flags & IFF_UP) == 0 ? 1 : 0;
-    FillRow(link, counters, details_.Lookup(link), row_);
+    FillRow(link, counters, details_.Lookup(link), row_, rowTexts_);
     visitor.Row(row_);
   });
   details_.EndSnapshot();
