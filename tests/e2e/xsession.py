@@ -175,6 +175,7 @@ class XSession:
             pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         self._processes.append(bus)
+        self.bus = bus  # for the tests that stop it
         os.close(write_end)
         with os.fdopen(read_end) as announcement:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = announcement.readline().strip()

@@ -190,7 +190,7 @@ void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor,
   size_t position = 0;
   cache_.ForEachMatched(counters_, [&](const LinkAttributes& link, const LinkCounters& counters) {
     linksDown_ += (link.flags & IFF_UP) == 0 ? 1 : 0;
-    FillRow(link, counters, details_.Facts(position++), row_);
+    FillRow(link, counters, details_.Facts(position++), row_, rowTexts_);
     visitor.Row(row_);
   });
   details_.EndSnapshot();

@@ -44,6 +44,7 @@
 #include "stats/linux/link_cache.h"
 #include "stats/linux/link_details.h"
 #include "stats/linux/link_reply_parser.h"
+#include "stats/linux/link_row.h"
 #include "stats/linux/netlink_socket.h"
 #include "stats/linux/proc_counters.h"
 #include "stats/linux/read_failure.h"
@@ -125,6 +126,7 @@ class NetlinkTableSource final : public IfTableSource {
   std::vector<LinkCounters> counters_;
   LinkAttributes scratch_;
   IfRow row_;
+  RowTextsWritten rowTexts_;  // of row_
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;
   uint64_t lateCounters_ = 0;
