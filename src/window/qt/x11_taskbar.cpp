@@ -53,8 +53,10 @@ void SetSkipTaskbar(QWidget& window, bool skip) {
   if (xwindow == XCB_WINDOW_NONE || netWmState == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE) {
     return;
   }
-  if (!window.windowHandle()->isVisible()) {
-    // Until mapped the window owns the property; Qt merges it with its own states on show.
+  if (StateOnX11(window) == X11State::kWithdrawn) {
+    // Until the manager takes the window on the window owns the property; Qt merges it with
+    // its own states on show. A managed window's property is the manager's to write: one
+    // that reads a client's write as a request would take its stale states (hidden) with it.
     std::vector<uint32_t> atoms = x11::Items(xwindow, netWmState, XCB_ATOM_ATOM);
     std::erase(atoms, skipTaskbar);
     if (skip) {
@@ -74,6 +76,14 @@ void SetSkipTaskbar(QWidget& window, bool skip) {
 void AskToIconify(QWidget& window) {
   constexpr uint32_t kIconicState = 3;
   x11::SendToWindowManager(NativeWindow(window), x11::Atom("WM_CHANGE_STATE"), {kIconicState});
+}
+
+void AskToActivateForTheUser(QWidget& window) {
+  // Source 2, a pager or task bar acting for the user; no timestamp (the user's request came
+  // from another program's start, not as an X event).
+  constexpr uint32_t kForTheUser = 2;
+  x11::SendToWindowManager(NativeWindow(window), x11::Atom("_NET_ACTIVE_WINDOW"),
+                           {kForTheUser, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
 }
 
 }  // namespace tidewatch::window::qt

@@ -23,4 +23,8 @@ X11State StateOnX11(QWidget& window);
 // the initial state of a window mapped anew.
 void AskToIconify(QWidget& window);
 
+// The EWMH request to show and activate the window on behalf of the user, as a task bar asks
+// it: managers that keep a client's own request waiting behind their focus rules take this one.
+void AskToActivateForTheUser(QWidget& window);
+
 }  // namespace tidewatch::window::qt
