@@ -16,7 +16,9 @@
 // With --paced SECONDS it measures instead what the meter's pace costs: each of the stats dump,
 // the source and CIpHelper alone, once every 500 ms for SECONDS, as CPU seconds per minute
 // (user and system, from getrusage), each warmed by one read before, as the meter is after its
-// start; the stats dump is the floor, and the others are given as multiples of it.
+// start; the stats dump is the floor, and the others are given as multiples of it. Last, the
+// source once more while its counters dump never answers, so that each read takes the
+// counters from /proc/net/dev, against the source's own reads.
 #include <libmnl/libmnl.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
@@ -27,11 +29,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -40,6 +44,7 @@
 #include "stats/c_interfaces.h"
 #include "stats/c_ip_helper.h"
 #include "stats/linux/netlink_table_source.h"
+#include "stats/linux/system_calls.h"
 
 namespace {
 
@@ -137,6 +142,65 @@ double PacedCpuPerMinute(const std::function<void()>& run, double seconds) {
   return cpu / (reads * 0.5) * 60.0;
 }
 
+// The kernel's calls, but the counters dump never answers until Release(): every read of a
+// source on these calls takes its counters from /proc/net/dev, as while another program holds
+// the rtnl lock, and the held dump costs no CPU meanwhile.
+class HeldStatsDump final : public tidewatch::stats::netlink::SystemCalls {
+ public:
+  ~HeldStatsDump() override { Release(); }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+  int Socket(int domain, int type, int protocol) override {
+    return kernel_.Socket(domain, type, protocol);
+  }
+  int SetSockOpt(int fd, int level, int name, const void* value, socklen_t length) override {
+    return kernel_.SetSockOpt(fd, level, name, value, length);
+  }
+  int Bind(int fd, const sockaddr* address, socklen_t length) override {
+    return kernel_.Bind(fd, address, length);
+  }
+  int GetSockName(int fd, sockaddr* address, socklen_t* length) override {
+    return kernel_.GetSockName(fd, address, length);
+  }
+  ssize_t SendTo(int fd, const void* data, size_t size, int flags, const sockaddr* to,
+                 socklen_t toLength) override {
+    nlmsghdr header{};
+    std::memcpy(&header, data, std::min(size, sizeof header));
+    if (header.nlmsg_type == RTM_GETSTATS) {
+      const std::lock_guard lock(mutex_);
+      statsSocket_ = fd;
+    }
+    return kernel_.SendTo(fd, data, size, flags, to, toLength);
+  }
+  ssize_t RecvMsg(int fd, msghdr* message, int flags) override {
+    std::unique_lock lock(mutex_);
+    if (fd == statsSocket_) {
+      changed_.wait(lock, [this] { return released_; });
+    }
+    lock.unlock();
+    return kernel_.RecvMsg(fd, message, flags);
+  }
+  int Close(int fd) override { return kernel_.Close(fd); }
+  int Ioctl(int fd, unsigned long request, void* argument) override {
+    return kernel_.Ioctl(fd, request, argument);
+  }
+  bool PathExists(const char* path) override { return kernel_.PathExists(path); }
+  ssize_t ReadFile(const char* path, char* buffer, size_t capacity) override {
+    return kernel_.ReadFile(path, buffer, capacity);
+  }
+
+ private:
+  tidewatch::stats::netlink::SystemCalls& kernel_ = tidewatch::stats::netlink::KernelSystemCalls();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int statsSocket_ = -1;
+  bool released_ = false;
+};
+
 int RunPaced(double seconds) {
   BareDump stats(DumpKind::kStats);
   tidewatch::stats::netlink::NetlinkTableSource source;
@@ -154,10 +218,26 @@ int RunPaced(double seconds) {
       seconds);
   const double helperCpu = PacedCpuPerMinute(
       [&] { sink = sink + static_cast<size_t>(helper.Interfaces()->Count()); }, seconds);
+  // The source while its counters dump is late: the first read waits out the bound and finds
+  // the dump late; every read after it goes to the file at once.
+  HeldStatsDump held;
+  double lateCpu = 0;
+  uint64_t lateReads = 0;
+  {
+    tidewatch::stats::netlink::NetlinkTableSource late(held);
+    sink = sink + (late.Snapshot(rowSink) == tidewatch::stats::SnapshotResult::kRows);
+    lateCpu = PacedCpuPerMinute(
+        [&] { sink = sink + (late.Snapshot(rowSink) == tidewatch::stats::SnapshotResult::kRows); },
+        seconds);
+    lateReads = late.LateCounters();
+    held.Release();
+  }
   std::printf(
       "rows=%zu  twice a second for %.0f s, CPU s/min: stats dump %.3f  source %.3f (x%.2f)  "
-      "CIpHelper %.3f (x%.2f)\n",
-      rows, seconds, statsCpu, sourceCpu, sourceCpu / statsCpu, helperCpu, helperCpu / statsCpu);
+      "CIpHelper %.3f (x%.2f)  source from /proc/net/dev %.3f (x%.2f of the source; goal at most "
+      "1.5; %llu of its reads late)\n",
+      rows, seconds, statsCpu, sourceCpu, sourceCpu / statsCpu, helperCpu, helperCpu / statsCpu,
+      lateCpu, lateCpu / sourceCpu, static_cast<unsigned long long>(lateReads));
   return sink == 0 ? 1 : 0;
 }
 

@@ -30,6 +30,7 @@ void FfrmMain::Form_Load() {
   if (!RunGuardedSteps()) {
     return;
   }
+  placedAtStart_ = true;
   NameFirstInterface();
   ShowFirstReading();
 }
@@ -217,8 +218,15 @@ void FfrmMain::lblType_MouseMove(int Button, int Shift, float X, float Y) {
     return;
   }
   // Across first, then up or down: Top is read only after Left has moved the window.
-  toolkit_.SetLeft(DraggedPosition(toolkit_.Left(), sngAnchorX, X));
-  toolkit_.SetTop(DraggedPosition(toolkit_.Top(), sngAnchorY, Y));
+  const float left = toolkit_.Left();
+  const float newLeft = DraggedPosition(left, sngAnchorX, X);
+  toolkit_.SetLeft(newLeft);
+  const float top = toolkit_.Top();
+  const float newTop = DraggedPosition(top, sngAnchorY, Y);
+  toolkit_.SetTop(newTop);
+  if (newLeft != left || newTop != top) {
+    movedByUser_ = true;
+  }
 }
 
 void FfrmMain::lblType_MouseUp(int Button, int Shift, float X, float Y) {
@@ -231,19 +239,31 @@ void FfrmMain::lblType_MouseUp(int Button, int Shift, float X, float Y) {
 }
 
 void FfrmMain::Screens_Changed() {
-  // A screen gone or made smaller may leave the window where its title text cannot be grabbed;
+  // A panel that starts after the window, a resolution lowered or a screen gone change the work
+  // area the window placed itself in; a window the user has not moved follows it to its new
+  // corner. One the user has moved stays, unless its title text can no longer be grabbed: then
   // it goes back to where it opened. A drag alone never moves it back. With no screen at all
   // there is nowhere to go yet, and the next change comes when a screen does.
   try {
     const std::vector<ScreenArea> workAreas = toolkit_.WorkAreas();
-    if (workAreas.empty() || TitleStripReachable(toolkit_.Left(), toolkit_.Top(), workAreas)) {
+    if (workAreas.empty() || ((movedByUser_ || !placedAtStart_) &&
+                              TitleStripReachable(toolkit_.Left(), toolkit_.Top(), workAreas))) {
       return;
     }
-    const ScreenArea primary = toolkit_.PrimaryWorkArea();
-    toolkit_.SetTop(StartTop(primary, toolkit_.Height()));
-    toolkit_.SetLeft(StartLeft(primary, toolkit_.Width()));
+    MoveToStart();
   } catch (const std::exception&) {
   }
+}
+
+void FfrmMain::MoveToStart() {
+  const ScreenArea primary = toolkit_.PrimaryWorkArea();
+  const float top = StartTop(primary, toolkit_.Height());
+  const float left = StartLeft(primary, toolkit_.Width());
+  if (top == toolkit_.Top() && left == toolkit_.Left()) {
+    return;  // already there: nothing to move
+  }
+  toolkit_.SetTop(top);
+  toolkit_.SetLeft(left);
 }
 
 void FfrmMain::Image1_Click() {

@@ -29,7 +29,9 @@ class FfrmMain {
   void lblType_MouseUp(int Button, int Shift, float X, float Y);
   void Image1_Click();
   void Image2_Click();
-  // The adapters call it when the screens or their work areas change.
+  // The adapters call it when the screens or their work areas change: until the user first
+  // drags the window it goes to its start position in the new work area; after that only when
+  // its title strip is out of reach.
   void Screens_Changed();
 
   // For tests and the adapter: the window's state as the handlers left it.
@@ -38,6 +40,7 @@ class FfrmMain {
   double MaxDownload() const { return dblMaxDownload; }
   float AnchorX() const { return sngAnchorX; }
   float AnchorY() const { return sngAnchorY; }
+  bool MovedByUser() const { return movedByUser_; }
 
  private:
   // Start-up: the steps that ask the user on failure, false when the user stopped start-up;
@@ -49,6 +52,9 @@ class FfrmMain {
   void ShowFirstReading();
 
   void RefreshTotals();
+  // Top, then Left, at the start position in the primary screen's work area, as start-up puts
+  // them.
+  void MoveToStart();
 
   Toolkit& toolkit_;
   RegionalSeparators separators_;
@@ -59,6 +65,12 @@ class FfrmMain {
   double dblMaxDownload = 0;
   float sngAnchorX = 0;
   float sngAnchorY = 0;
+  // Set by the first drag step that moved the window: from then on the window stays where the
+  // user put it for as long as its title strip can be grabbed.
+  bool movedByUser_ = false;
+  // Set once start-up has placed the window in the corner; a window whose start the user
+  // stopped with Abort stays where the layout put it, as long as it can be grabbed.
+  bool placedAtStart_ = false;
 
   // The moment of the reader's latest read, of the totals in lblRecv and lblSent, and of those
   // in Label5 and Label6: each travels with its totals.

@@ -20,11 +20,25 @@ DESKTOP_GROUPS = {"window": "test_window_e2e", "drag": "test_drag_e2e",
                   "numbers-de": "test_numbers_e2e.NumbersInGerman",
                   "start-up": "test_start_up_e2e", "panel": "test_panel_e2e",
                   "wayland": "test_wayland_e2e", "dark-palette": "test_dark_palette_e2e",
-                  "screens": "test_screens_e2e", "second-start": "test_second_start_e2e"}
+                  "screens": "test_screens_e2e", "second-start": "test_second_start_e2e",
+                  "session-bus": "test_session_bus_e2e", "file-limit": "test_file_limit_e2e"}
+sys.path.insert(0, str(HERE))
+from desktop_rooms import ROOMS  # noqa: E402
+
+# Each desktop of the matrix is a group of its own, so that the rooms run side by side.
+DESKTOP_GROUPS.update({f"desktop-{name}": "test_desktops_e2e" for name in ROOMS})
+# The desktop changing under the meter, each on an Xvfb of its own.
+DESKTOP_GROUPS.update({"desktop-late-panel": "test_desktop_changes_e2e.LatePanel",
+                       "desktop-shrunk-screen": "test_desktop_changes_e2e.ShrunkScreen",
+                       "desktop-two-monitors": "test_desktop_changes_e2e.TwoMonitors"})
 # The programs of a group's desktop beyond Xvfb, openbox and the X tools.
 GROUP_PROGRAMS = {"panel": ("tint2",), "wayland": ("weston", "unshare"),
                   "dark-palette": ("qt6ct",), "screens": ("Xephyr", "xrandr"),
-                  "second-start": ("xlogo",)}
+                  "second-start": ("xlogo",), "file-limit": ("prlimit",),
+                  **{f"desktop-{name}": room.programs for name, room in ROOMS.items()},
+                  "desktop-late-panel": ("tint2",), "desktop-shrunk-screen": ("tint2", "Xephyr",
+                                                                               "xrandr"),
+                  "desktop-two-monitors": ("tint2", "xrandr")}
 # The locales the groups run the meter in, beyond the session's C.UTF-8.
 GROUP_LOCALES = {"numbers-de": "de_DE.UTF-8"}
 
@@ -75,6 +89,8 @@ def main() -> int:
     args = parser.parse_args()
     os.environ.update(TIDEWATCH_E2E_METER=args.meter, TIDEWATCH_E2E_IFDUMP=args.ifdump,
                       TIDEWATCH_E2E_ARTIFACTS=args.artifacts)
+    if args.group.startswith("desktop-"):
+        os.environ["TIDEWATCH_E2E_ROOM"] = args.group.removeprefix("desktop-")
 
     if args.group == "no-display":
         return run_tests("test_no_display_e2e")

@@ -74,17 +74,34 @@ class Geometry:
 
 class XSession:
 
-    def __init__(self, with_bus: bool = True, nested: Optional[tuple[int, int]] = None):
+    def __init__(self, with_bus: bool = True, nested: Optional[tuple[int, int]] = None,
+                 manager: Optional[list[str]] = None,
+                 screen: tuple[int, int] = (SCREEN_WIDTH, SCREEN_HEIGHT),
+                 extra_env: Optional[dict] = None,
+                 screen_commands: tuple[list[str], ...] = ()):
         """nested: the desktop is an Xephyr server of that size inside the Xvfb, which, unlike
-        Xvfb, can change its screen's size while clients run (xrandr -s)."""
+        Xvfb, can change its screen's size while clients run (xrandr -s). manager: the window
+        manager's command, openbox's by default; another one starts once the session bus is
+        there, which the desktops' own managers need. extra_env: for every program of the
+        session, the window manager's too. screen_commands: run on the display before anything
+        else starts (xrandr --setmonitor, say)."""
         self.runtime_dir = tempfile.mkdtemp(prefix="tw-e2e-runtime-")
         os.chmod(self.runtime_dir, 0o700)
         self._processes: list[subprocess.Popen] = []
+        self.screen = screen
+        try:
+            self._start(with_bus, nested, manager, extra_env, screen_commands)
+        except BaseException:
+            self.close()  # what did start ends with the failure
+            raise
+
+    def _start(self, with_bus, nested, manager, extra_env, screen_commands) -> None:
         self.display = self._start_xvfb()
         if nested:
             self.display = self._start_server(
                 ["Xephyr", "-screen", f"{nested[0]}x{nested[1]}", "-nolisten", "tcp",
                  "-noreset"], {"DISPLAY": self.display})
+            self.screen = nested
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": os.environ.get("HOME", "/root"),
@@ -94,16 +111,34 @@ class XSession:
             "XDG_CACHE_HOME": os.path.join(self.runtime_dir, "cache"),
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
+            **(extra_env or {}),
         }
-        self._start_window_manager()
-        if with_bus:
-            self._start_session_bus()
+        for command in screen_commands:
+            self.tool(*command)
+        if manager is None:
+            self._start_window_manager()
+            if with_bus:
+                self._start_session_bus()
+        else:
+            if with_bus:
+                self._start_session_bus()
+            self.start_window_manager(manager)
 
     def _start_xvfb(self) -> str:
-        return self._start_server(["Xvfb", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+        return self._start_server(["Xvfb", "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
                                    "-dpi", "96", "-nolisten", "tcp", "-noreset"])
 
     def _start_server(self, args: list[str], env: Optional[dict] = None) -> str:
+        # Servers started side by side may reach for the same display number, and the one that
+        # loses it ends; it gets two more tries.
+        for _ in range(2):
+            try:
+                return self._start_server_once(args, env)
+            except RuntimeError:
+                pass
+        return self._start_server_once(args, env)
+
+    def _start_server_once(self, args: list[str], env: Optional[dict] = None) -> str:
         read_end, write_end = os.pipe()
         server = subprocess.Popen(
             [args[0], "-displayfd", str(write_end), *args[1:]], pass_fds=(write_end,),
@@ -123,6 +158,16 @@ class XSession:
         wait_for("openbox to manage the screen",
                  lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"))
 
+    def start_window_manager(self, command: list[str]) -> None:
+        """Starts the window manager and returns once it manages the screen: it names itself
+        on the root window (EWMH)."""
+        log = open(os.path.join(self.runtime_dir, "manager.log"), "w")
+        self.spawn(command, stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+        wait_for(f"{command[0]} to manage the screen",
+                 lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"),
+                 deadline_s=60)
+
     def _start_session_bus(self) -> None:
         read_end, write_end = os.pipe()
         bus = subprocess.Popen(
@@ -130,6 +175,7 @@ class XSession:
             pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         self._processes.append(bus)
+        self.bus = bus  # for the tests that stop it
         os.close(write_end)
         with os.fdopen(read_end) as announcement:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = announcement.readline().strip()
@@ -148,12 +194,17 @@ class XSession:
         numbers = re.findall(r"\d+", self.xprop("-root", "_NET_WORKAREA").partition("=")[2])
         return Geometry(*(int(n) for n in numbers[:4])) if len(numbers) >= 4 else None
 
-    def start_panel(self, config: str, height: int) -> None:
+    def work_area_or_screen(self) -> Geometry:
+        """The work area, or the whole screen where the window manager publishes none (kwin
+        while no panel reserves any of it)."""
+        return self.work_area() or Geometry(0, 0, *self.screen)
+
+    def start_panel(self, config: str, height: int, screen_height: int = SCREEN_HEIGHT) -> None:
         """A tint2 panel at the bottom; returns once the window manager has taken its strut
         off the work area."""
         self.spawn(["tint2", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("the panel's strut in the work area",
-                 lambda: (area := self.work_area()) and area.height == SCREEN_HEIGHT - height,
+                 lambda: (area := self.work_area()) and area.height == screen_height - height,
                  deadline_s=30)
 
     def spawn(self, args: list[str], extra_env: Optional[dict] = None, **popen) -> subprocess.Popen:
@@ -209,6 +260,10 @@ class XSession:
     # --- input ---------------------------------------------------------------------------
 
     def pointer_to(self, x: int, y: int) -> None:
+        # xdotool's --sync waits for the pointer to move, which it never does when it is there.
+        at = re.findall(r"[xy]:(-?\d+)", self.tool("xdotool", "getmouselocation"))
+        if [int(v) for v in at[:2]] == [x, y]:
+            return
         self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def button(self, action: str, button: int = 1) -> None:

@@ -1,16 +1,9 @@
 #include "stats/linux/link_details.h"
 
-#include <linux/ethtool.h>
 #include <linux/if.h>
 #include <linux/if_arp.h>
-#include <linux/sockios.h>
-#include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <iterator>
-#include <string_view>
 
 namespace tidewatch::stats::netlink {
 
@@ -18,188 +11,116 @@ namespace {
 
 constexpr uint32_t kSpeedRelevantFlags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
 
+template <typename Named>
 bool SameName(const std::array<uint8_t, LinkAttributes::kMaxName>& cached, uint8_t cachedLength,
-              const LinkAttributes& link) {
+              const Named& link) {
   return cachedLength == link.nameLength &&
          std::equal(link.name.begin(), link.name.begin() + link.nameLength, cached.begin());
 }
 
-// The kernel's ethtool_link_settings is followed by three bitmaps of link modes whose size
-// the kernel states; 127 words each is the most its signed-byte count can ask for.
-struct LinkSettingsBuffer {
-  alignas(ethtool_link_settings) uint8_t bytes[sizeof(ethtool_link_settings) + 3 * 127 * 4];
-};
-
-bool AskLinkSettings(SystemCalls& calls, int fd, ifreq& request, LinkSettingsBuffer& buffer,
-                     int8_t words, ethtool_link_settings& settings) {
-  settings = ethtool_link_settings{};
-  settings.cmd = ETHTOOL_GLINKSETTINGS;
-  settings.link_mode_masks_nwords = words;
-  std::memcpy(buffer.bytes, &settings, sizeof settings);
-  request.ifr_data = reinterpret_cast<char*>(buffer.bytes);
-  const int result = RetryOnInterrupt([&] { return calls.Ioctl(fd, SIOCETHTOOL, &request); });
-  const int error = errno;
-  std::memcpy(&settings, buffer.bytes, sizeof settings);
-  errno = error;
-  return result == 0;
-}
-
 }  // namespace
-
-LinkDetails::~LinkDetails() {
-  if (ioctlFd_ >= 0) {
-    calls_.Close(ioctlFd_);
-  }
-}
 
 void LinkDetails::BeginSnapshot(Clock::time_point now) {
   ++generation_;
   now_ = now;
+  noted_.clear();
+  questions_.clear();
+  // Answers that came after the deadline of an earlier snapshot go in first, so that what
+  // they answer is not asked again.
+  thread_.TakeLateAnswers(answers_);
+  for (const LinkAnswer& answer : answers_) {
+    Apply(answer);
+  }
 }
 
-void LinkDetails::EndSnapshot() {
-  std::erase_if(entries_,
-                [this](const auto& item) { return item.second.generation != generation_; });
-}
-
-LinkFacts LinkDetails::Lookup(const LinkAttributes& link) {
+void LinkDetails::Note(const LinkAttributes& link) {
   const bool mayBeWireless = link.arpType == ARPHRD_ETHER && !link.neverWireless;
-  if (!mayBeWireless && !CanHaveSpeed(link)) {
-    return {};  // nothing to ask, so nothing to remember; an entry it had goes at the end
+  const bool mayHaveSpeed = CanHaveSpeed(link);
+  if (!mayBeWireless && !mayHaveSpeed) {
+    noted_.push_back(nullptr);  // nothing to ask, so nothing to remember
+    return;
   }
   Entry& entry = entries_[link.index];
   if (entry.generation == 0 || !SameName(entry.name, entry.nameLength, link)) {
     entry = Entry{};
     entry.name = link.name;
     entry.nameLength = link.nameLength;
-    entry.wireless = mayBeWireless && IsWireless(link);
+    entry.wirelessKnown = !mayBeWireless;
   }
   entry.generation = generation_;
+  entry.mayHaveSpeed = mayHaveSpeed;
+  noted_.push_back(&entry);
 
-  LinkFacts facts;
-  facts.wireless = entry.wireless;
-  if (!CanHaveSpeed(link)) {
-    entry.hasSpeed = false;
-    return facts;
+  LinkQuestion question;
+  question.askWireless = !entry.wirelessKnown;
+  if (!mayHaveSpeed) {
+    entry.hasSpeed = false;  // asked afresh once the link has a carrier again
+  } else {
+    const uint32_t flags = link.flags & kSpeedRelevantFlags;
+    const bool stillValid = entry.hasSpeed && entry.speedFlags == flags &&
+                            entry.speedOperState == link.operState &&
+                            entry.speedCarrierChanges == link.carrierChanges &&
+                            (!entry.speedSupported || now_ < entry.speedExpiry);
+    question.askSpeed = !stillValid;
+    question.speedFlags = flags;
+    question.operState = link.operState;
+    question.carrierChanges = link.carrierChanges;
   }
-  const uint32_t flags = link.flags & kSpeedRelevantFlags;
-  const bool stillValid = entry.hasSpeed && entry.speedFlags == flags &&
-                          entry.speedOperState == link.operState &&
-                          entry.speedCarrierChanges == link.carrierChanges &&
-                          (!entry.speedSupported || now_ < entry.speedExpiry);
-  if (!stillValid) {
-    const SpeedAnswer answer = QuerySpeed(link, entry.speed);
-    entry.hasSpeed = answer != SpeedAnswer::kNone;
-    entry.speedSupported = answer == SpeedAnswer::kSpeed;
-    entry.speedFlags = flags;
-    entry.speedOperState = link.operState;
-    entry.speedCarrierChanges = link.carrierChanges;
-    entry.speedExpiry = now_ + kSpeedLifetime + kLifetimeStagger * (link.index % 8);
+  if (question.askWireless || question.askSpeed) {
+    question.index = link.index;
+    question.name = link.name;
+    question.nameLength = link.nameLength;
+    questions_.push_back(question);
   }
-  facts.speed = entry.speed;
-  return facts;
 }
 
-bool LinkDetails::IsWireless(const LinkAttributes& link) {
-  const std::string_view name(reinterpret_cast<const char*>(link.name.data()), link.nameLength);
-  // The kernel refuses such names; a reply that carries one is not sent into the file system.
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
-    return false;
+void LinkDetails::Refresh(Clock::time_point deadline) {
+  // Late or busy, the questions are asked again by a later snapshot that still needs them.
+  thread_.Exchange(questions_, answers_, deadline);
+  for (const LinkAnswer& answer : answers_) {
+    Apply(answer);
   }
-  ++wirelessLookups_;
-  char path[64];
-  const auto pathOf = [&](std::string_view leaf) {
-    char* end = std::copy(std::begin("/sys/class/net/"), std::end("/sys/class/net/") - 1, path);
-    end = std::copy(name.begin(), name.end(), end);
-    *end++ = '/';
-    end = std::copy(leaf.begin(), leaf.end(), end);
-    *end = '\0';
-    return path;
-  };
-  if (calls_.PathExists(pathOf("wireless")) || calls_.PathExists(pathOf("phy80211"))) {
-    return true;
-  }
-  char uevent[1024];
-  const ssize_t got = calls_.ReadFile(pathOf("uevent"), uevent, sizeof uevent);
-  if (got <= 0) {
-    return false;
-  }
-  const std::string_view text(uevent, static_cast<size_t>(got));
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    if (text.substr(at, end - at) == "DEVTYPE=wlan") {
-      return true;
-    }
-    at = end + 1;
-  }
-  return false;
 }
 
-LinkDetails::SpeedAnswer LinkDetails::QuerySpeed(const LinkAttributes& link, uint32_t& speed) {
-  speed = 0;
-  if (ioctlFd_ < 0) {
-    ioctlFd_ = calls_.Socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (ioctlFd_ < 0) {
-      ioctlFd_ = calls_.Socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    }
-    if (ioctlFd_ < 0) {
-      ioctlFd_ = -1;
-      return SpeedAnswer::kNone;  // asked again at the next snapshot
-    }
+LinkFacts LinkDetails::Facts(size_t position) const {
+  const Entry* entry = noted_[position];
+  if (entry == nullptr) {
+    return {};
   }
-  ++speedQueries_;
-  ifreq request{};
-  std::copy_n(link.name.begin(), link.nameLength, request.ifr_name);
-  uint32_t megabits = 0;
-  if (QueryLinkSettings(request, megabits) || QueryLegacySettings(request, megabits)) {
-    speed = SpeedFromMegabits(megabits);
-    return SpeedAnswer::kSpeed;
-  }
-  // Any other failure (the link just went away, a driver busy) is answered as no speed for
-  // the usual lifetime.
-  return errno == EOPNOTSUPP ? SpeedAnswer::kNotSupported : SpeedAnswer::kSpeed;
+  return LinkFacts{.wireless = entry->wireless, .speed = entry->mayHaveSpeed ? entry->speed : 0};
 }
 
-bool LinkDetails::QueryLinkSettings(ifreq& request, uint32_t& megabits) {
-  LinkSettingsBuffer buffer{};
-  ethtool_link_settings settings{};
-  if (!AskLinkSettings(calls_, ioctlFd_, request, buffer, linkModeWords_, settings)) {
-    return false;
-  }
-  // A word count the kernel does not expect is answered, without asking the driver, with
-  // the count it wants, negated; it stays the same for as long as the kernel runs.
-  if (settings.link_mode_masks_nwords <= 0) {
-    const int wanted = -settings.link_mode_masks_nwords;
-    if (wanted <= 0 || wanted > 127 || wanted == linkModeWords_) {
-      errno = EPROTO;
-      return false;
-    }
-    linkModeWords_ = static_cast<int8_t>(wanted);
-    if (!AskLinkSettings(calls_, ioctlFd_, request, buffer, linkModeWords_, settings)) {
-      return false;
-    }
-    if (settings.link_mode_masks_nwords != linkModeWords_) {
-      errno = EPROTO;
-      return false;
-    }
-  }
-  megabits = settings.speed;
-  return true;
+void LinkDetails::EndSnapshot() {
+  noted_.clear();
+  std::erase_if(entries_,
+                [this](const auto& item) { return item.second.generation != generation_; });
 }
 
-// ETHTOOL_GSET, for kernels older than ETHTOOL_GLINKSETTINGS.
-bool LinkDetails::QueryLegacySettings(ifreq& request, uint32_t& megabits) {
-  if (linkModeWords_ != 0) {
-    return false;  // this kernel knows the newer request; the driver simply has no speed
+void LinkDetails::Apply(const LinkAnswer& answer) {
+  const LinkQuestion& question = answer.question;
+  const auto found = entries_.find(question.index);
+  // The link left, or another took its index, while the question was out.
+  if (found == entries_.end() ||
+      !SameName(found->second.name, found->second.nameLength, question)) {
+    return;
   }
-  ethtool_cmd legacy{};
-  legacy.cmd = ETHTOOL_GSET;
-  request.ifr_data = reinterpret_cast<char*>(&legacy);
-  if (RetryOnInterrupt([&] { return calls_.Ioctl(ioctlFd_, SIOCETHTOOL, &request); }) != 0) {
-    return false;
+  Entry& entry = found->second;
+  if (question.askWireless) {
+    entry.wirelessKnown = true;
+    entry.wireless = answer.wireless;
   }
-  megabits = ethtool_cmd_speed(&legacy);
-  return true;
+  if (question.askSpeed) {
+    entry.hasSpeed = answer.speedAnswer != SpeedAnswer::kNone;
+    if (!entry.hasSpeed) {
+      return;  // nothing was asked: the speed before stands, and is asked for again
+    }
+    entry.speedSupported = answer.speedAnswer == SpeedAnswer::kSpeed;
+    entry.speed = answer.speed;
+    entry.speedFlags = question.speedFlags;
+    entry.speedOperState = question.operState;
+    entry.speedCarrierChanges = question.carrierChanges;
+    entry.speedExpiry = now_ + kSpeedLifetime + kLifetimeStagger * (question.index % 8);
+  }
 }
 
 }  // namespace tidewatch::stats::netlink

@@ -1,58 +1,69 @@
 // Facts about links that the link dump does not carry: whether an Ethernet-typed link is
-// wireless (sysfs) and its speed (ethtool). Both cost system calls per link, so both are
-// remembered between snapshots, and sysfs is not asked about a link whose kind the dump names
-// as one that is never wireless (veth, ifb, bridge, ...: the many links of a container host):
+// wireless (sysfs) and its speed (ethtool). Both cost system calls per link, and the speed
+// query waits on the kernel's rtnl lock, so both are asked on a thread of their own
+// (LinkQueryThread) and remembered between snapshots; a snapshot waits for the answers it
+// needs only up to a deadline and hands out the latest known facts. When nothing stalls, the
+// answers come within the snapshot, as fresh as if they were asked on the reader's thread.
+// sysfs is not asked about a link whose kind the dump names as one that is never wireless
+// (veth, ifb, bridge, ...: the many links of a container host). What is remembered:
 // - wireless-ness per ifindex and name, for as long as a link with that index and name
-//   exists (a link never turns wireless; a new link or a renamed one is looked at afresh);
+//   exists (a link never turns wireless; a new link or a renamed one is looked at afresh,
+//   and counts as not wireless until the answer comes);
 // - the speed per link, until its carrier state, its up/down state, its operational state or
 //   its count of carrier changes moves (a renegotiated speed always comes with a carrier
 //   change), and at the latest after kSpeedLifetime (for the few drivers that change a
 //   speed silently, e.g. a bond gaining a member). Lifetimes are staggered over the links so
 //   that a large table does not ask for every speed in the same snapshot. A driver that
 //   cannot tell a speed at all (EOPNOTSUPP: ifb, many virtual links) is not asked again
-//   until the link changes: that answer has no lifetime.
+//   until the link changes: that answer has no lifetime. Until a link's first answer comes,
+//   its speed is 0 (unknown); a speed asked again hands out the one before meanwhile.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
+#include "stats/linux/link_query_thread.h"
 #include "stats/linux/link_reply_parser.h"
 #include "stats/linux/link_row.h"
 #include "stats/linux/system_calls.h"
-
-// The kernel's request type, declared here rather than included: <net/if.h> and the <linux/if.h>
-// that the ethtool queries need cannot be included together.
-struct ifreq;  // NOLINT(readability-identifier-naming)
 
 namespace tidewatch::stats::netlink {
 
 class LinkDetails {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = LinkQueryThread::Clock;
   static constexpr std::chrono::milliseconds kSpeedLifetime{5000};
   static constexpr std::chrono::milliseconds kLifetimeStagger{250};  // times ifindex % 8
 
-  explicit LinkDetails(SystemCalls& calls) : calls_(calls) {}
-  ~LinkDetails();
-  LinkDetails(const LinkDetails&) = delete;
-  LinkDetails& operator=(const LinkDetails&) = delete;
+  explicit LinkDetails(SystemCalls& calls) : thread_(calls) {}
 
-  // Brackets one snapshot: links not looked up in between are forgotten at its end.
+  // One snapshot: BeginSnapshot, Note for every link in row order, Refresh, then Facts for
+  // any of them, and EndSnapshot, at which links not noted are forgotten.
   void BeginSnapshot(Clock::time_point now);
-  LinkFacts Lookup(const LinkAttributes& link);
+  void Note(const LinkAttributes& link);
+  // Asks what the noted links need and waits for the answers until `deadline` at the latest.
+  void Refresh(Clock::time_point deadline);
+  // The latest known facts of the link noted at `position` (from 0) in this snapshot.
+  LinkFacts Facts(size_t position) const;
   void EndSnapshot();
 
   // How many ethtool queries and sysfs lookups have been made; for tests and measurements.
-  uint64_t SpeedQueries() const { return speedQueries_; }
-  uint64_t WirelessLookups() const { return wirelessLookups_; }
+  uint64_t SpeedQueries() const { return thread_.Queries().SpeedQueries(); }
+  uint64_t WirelessLookups() const { return thread_.Queries().WirelessLookups(); }
+  // Whether questions are being answered, those of a snapshot that did not wait for them too;
+  // for tests.
+  bool Busy() const { return thread_.Busy(); }
 
  private:
   struct Entry {
     uint64_t generation = 0;
     uint8_t nameLength = 0;
     std::array<uint8_t, LinkAttributes::kMaxName> name{};
+    bool wirelessKnown = false;
     bool wireless = false;
+    bool mayHaveSpeed = false;    // up with a carrier in this snapshot
     bool hasSpeed = false;        // whether `speed` answers for the state below
     bool speedSupported = false;  // false: the driver has no speed to tell
     uint32_t speed = 0;
@@ -62,20 +73,18 @@ class LinkDetails {
     Clock::time_point speedExpiry;
   };
 
-  bool IsWireless(const LinkAttributes& link);
-  enum class SpeedAnswer { kSpeed, kNotSupported, kNone };
-  SpeedAnswer QuerySpeed(const LinkAttributes& link, uint32_t& speed);
-  bool QueryLinkSettings(::ifreq& request, uint32_t& megabits);
-  bool QueryLegacySettings(::ifreq& request, uint32_t& megabits);
+  void Apply(const LinkAnswer& answer);
 
-  SystemCalls& calls_;
+  LinkQueryThread thread_;
   std::unordered_map<uint32_t, Entry> entries_;
+  // The entries of this snapshot's links in row order; none for a link with nothing to ask.
+  // Node addresses stay valid as the map grows, and entries go only at EndSnapshot.
+  std::vector<const Entry*> noted_;
+  // Kept between snapshots so that their storage is reused.
+  std::vector<LinkQuestion> questions_;
+  std::vector<LinkAnswer> answers_;
   uint64_t generation_ = 0;
   Clock::time_point now_;
-  int ioctlFd_ = -1;
-  int8_t linkModeWords_ = 0;  // learnt from the kernel at the first ETHTOOL_GLINKSETTINGS
-  uint64_t speedQueries_ = 0;
-  uint64_t wirelessLookups_ = 0;
 };
 
 }  // namespace tidewatch::stats::netlink

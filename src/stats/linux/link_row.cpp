@@ -53,10 +53,13 @@ constexpr uint32_t Low32(uint64_t value) {
   return static_cast<uint32_t>(value);
 }
 
+// Zeroes the units from `from` up to `to`, where the previous text ended.
 template <typename Unit, size_t kSize>
-void ZeroFrom(std::array<Unit, kSize>& units, size_t from) {
-  from = std::min(from, kSize);
-  std::memset(units.data() + from, 0, (kSize - from) * sizeof(Unit));
+void ZeroBetween(std::array<Unit, kSize>& units, size_t from, size_t to) {
+  to = std::min(to, kSize);
+  if (from < to) {
+    std::memset(units.data() + from, 0, (to - from) * sizeof(Unit));
+  }
 }
 
 }  // namespace
@@ -146,18 +149,31 @@ uint32_t ReportedAddressLength(const LinkAttributes& link) {
 
 void FillRow(const LinkAttributes& link, const LinkCounters& counters, const LinkFacts& facts,
              IfRow& row) {
-  // Every field is written, the texts' unused tails zeroed by the library's memset: the
-  // value-initialisation of a whole row costs several times more.
+  RowTextsWritten unknown;
+  FillRow(link, counters, facts, row, unknown);
+}
+
+void FillRow(const LinkAttributes& link, const LinkCounters& counters, const LinkFacts& facts,
+             IfRow& row, RowTextsWritten& written) {
+  // Every field is written; of the texts' tails only what the previous fill wrote needs
+  // zeroing, which spares clearing nearly 800 bytes of zeros again for every row.
   const std::span<const uint8_t> name(link.name.data(), link.nameLength);
-  const size_t nameUnits = DecodeUtf8(name, row.wszName);
-  ZeroFrom(row.wszName, nameUnits);
+  const bool ascii =
+      std::all_of(name.begin(), name.end(), [](uint8_t byte) { return byte < 0x80; });
+  const size_t nameUnits =
+      ascii ? static_cast<size_t>(std::copy(name.begin(), name.end(), row.wszName.begin()) -
+                                  row.wszName.begin())
+            : DecodeUtf8(name, row.wszName);
+  ZeroBetween(row.wszName, nameUnits, written.nameUnits);
+  written.nameUnits = nameUnits;
   row.dwIndex = link.index;
   row.dwType = InterfaceTypeOf(link.arpType, facts.wireless);
   row.dwMtu = link.mtu;
   row.dwSpeed = facts.speed;
   row.dwPhysAddrLen = ReportedAddressLength(link);
   std::copy_n(link.address.begin(), row.dwPhysAddrLen, row.bPhysAddr.begin());
-  ZeroFrom(row.bPhysAddr, row.dwPhysAddrLen);
+  ZeroBetween(row.bPhysAddr, row.dwPhysAddrLen, written.addressBytes);
+  written.addressBytes = row.dwPhysAddrLen;
   row.dwAdminStatus = link.flags & IFF_UP ? 1 : 2;
   row.dwOperStatus = OperationalStatusOf(link.flags, link.operState);
   row.dwLastChange = 0;  // Linux keeps no time of the last change
@@ -187,7 +203,8 @@ void FillRow(const LinkAttributes& link, const LinkCounters& counters, const Lin
           : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(link.alias.data()),
                                      link.alias.size());
   std::copy(description.begin(), description.end(), row.bDescr.begin());
-  ZeroFrom(row.bDescr, description.size());
+  ZeroBetween(row.bDescr, description.size(), written.descriptionBytes);
+  written.descriptionBytes = description.size();
   row.dwDescrLen = static_cast<uint32_t>(description.size());
 }
 

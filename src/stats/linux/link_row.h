@@ -5,6 +5,7 @@
 // (the kernel states the queue's capacity, txqueuelen, but not how many packets wait in it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "stats/linux/link_reply_parser.h"
@@ -39,8 +40,19 @@ bool CanHaveSpeed(const LinkAttributes& link);
 // that has no hardware address (loopback, tunnels without a local address) is no address.
 uint32_t ReportedAddressLength(const LinkAttributes& link);
 
+// How much of a row's texts the latest FillRow into it wrote; beyond that they are zero.
+struct RowTextsWritten {
+  size_t nameUnits = 256;  // a row nobody filled may hold anything
+  size_t addressBytes = 8;
+  size_t descriptionBytes = 256;
+};
+
 // Overwrites every field of `row`.
 void FillRow(const LinkAttributes& link, const LinkCounters& counters, const LinkFacts& facts,
              IfRow& row);
+// The same for a row that `written` describes, which it updates: only what the previous fill
+// wrote beyond the new texts is zeroed, not the whole of every text.
+void FillRow(const LinkAttributes& link, const LinkCounters& counters, const LinkFacts& facts,
+             IfRow& row, RowTextsWritten& written);
 
 }  // namespace tidewatch::stats::netlink

@@ -19,16 +19,20 @@ NetlinkTableSource::NetlinkTableSource(SystemCalls& calls, std::chrono::millisec
       notifications_(calls, RTMGRP_LINK),
       countersDumper_(calls, countersBound),
       procCounters_(calls),
-      details_(calls) {}
+      details_(calls),
+      waitBound_(countersBound) {}
 
 SnapshotResult NetlinkTableSource::Snapshot(IfRowVisitor& visitor) {
   failure_ = ReadFailure{};
+  // What the read waits for (the counters dump, the link details) it waits for within one
+  // bound in all.
+  const LinkDetails::Clock::time_point deadline = LinkDetails::Clock::now() + waitBound_;
   const SnapshotResult result = Read();
   if (result != SnapshotResult::kRows) {
     Reset();
     return result;
   }
-  HandOutRows(visitor);
+  HandOutRows(visitor, deadline);
   return result;
 }
 
@@ -165,7 +169,13 @@ NetlinkTableSource::Attempt NetlinkTableSource::CheckMatch() {
   return Attempt::kChanged;
 }
 
-void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor) {
+void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor,
+                                     LinkDetails::Clock::time_point deadline) {
+  details_.BeginSnapshot(LinkDetails::Clock::now());
+  // Matches() has made sure every row's link is cached.
+  cache_.ForEachMatched(
+      counters_, [&](const LinkAttributes& link, const LinkCounters&) { details_.Note(link); });
+  details_.Refresh(deadline);
   // The kernel keeps no time of a link's last change, so there is no clock to relate it to.
   visitor.BeginRows(std::nullopt, counters_.size());
   // A row's texts come from its link's cached attributes alone: rows in the order of a cache
@@ -176,12 +186,11 @@ void NetlinkTableSource::HandOutRows(IfRowVisitor& visitor) {
   visitor.SnapshotLineage(handedOut_ + 1, sameTexts ? std::optional(handedOut_) : std::nullopt);
   ++handedOut_;
   handedOutInOrderOf_ = inOrderOf;
-  details_.BeginSnapshot(LinkDetails::Clock::now());
   linksDown_ = 0;
-  // Matches() has made sure every row's link is cached.
+  size_t position = 0;
   cache_.ForEachMatched(counters_, [&](const LinkAttributes& link, const LinkCounters& counters) {
     linksDown_ += (link.flags & IFF_UP) == 0 ? 1 : 0;
-    FillRow(link, counters, details_.Lookup(link), row_);
+    FillRow(link, counters, details_.Facts(position++), row_, rowTexts_);
     visitor.Row(row_);
   });
   details_.EndSnapshot();

@@ -23,6 +23,11 @@
 // file lists fewer counters: while the lock is held elsewhere, a row's dwInUnknownProtos is 0
 // and its dwInDiscards includes the receive misses.
 //
+// The speed query (ethtool) waits on the same lock; it runs on a thread of its own too
+// (LinkDetails), and the read waits for its answers only for what is left of the same bound:
+// past that, the rows carry the latest known speeds and wireless-ness, and the answers serve
+// a later read.
+//
 // A kernel older than 4.7 has no RTM_GETSTATS and refuses it (EOPNOTSUPP). The first refusal
 // switches the source, for good, to one full link dump per read, whose link messages carry
 // the counters; the cache is then filled afresh from each of them, and no notifications are
@@ -39,6 +44,7 @@
 #include "stats/linux/link_cache.h"
 #include "stats/linux/link_details.h"
 #include "stats/linux/link_reply_parser.h"
+#include "stats/linux/link_row.h"
 #include "stats/linux/netlink_socket.h"
 #include "stats/linux/proc_counters.h"
 #include "stats/linux/read_failure.h"
@@ -51,11 +57,12 @@ namespace tidewatch::stats::netlink {
 
 class NetlinkTableSource final : public IfTableSource {
  public:
-  // Reads of one snapshot before it gives up on a table that keeps changing under it.
-  static constexpr int kAttempts = 4;
+  static constexpr int kAttempts = kSnapshotAttempts;
   static constexpr std::chrono::seconds kLinkDumpPeriod{30};
   static constexpr int kReadsBetweenLinkDumps = static_cast<int>(kLinkDumpPeriod / kRefreshPeriod);
   static constexpr size_t kLinksPerRefillPeriod = 1000;
+  // The longest a read waits: for the counters dump, and with what is left of it for the link
+  // details' answers.
   static constexpr std::chrono::milliseconds kCountersBound{50};
   // A read that waits for a late dump must still end well within its refresh period, which the
   // window's other work of the tick shares.
@@ -100,7 +107,7 @@ class NetlinkTableSource final : public IfTableSource {
   // the notification socket, which makes the next attempt fill the cache afresh.
   bool ApplyNotifications();
   Applied ApplyNotification(uint16_t type, std::span<const uint8_t> body);
-  void HandOutRows(IfRowVisitor& visitor);
+  void HandOutRows(IfRowVisitor& visitor, LinkDetails::Clock::time_point deadline);
   void Reset();
   bool RefillDue() const;
 
@@ -111,11 +118,14 @@ class NetlinkTableSource final : public IfTableSource {
   ProcCounters procCounters_;  // for reads while the dump is late
   LinkCache cache_;
   LinkDetails details_;
+  // The longest a read waits, for the counters dump and the link details together.
+  const std::chrono::milliseconds waitBound_;
   // Kept between reads so that their storage is reused.
   std::vector<LinkAttributes> links_;
   std::vector<LinkCounters> counters_;
   LinkAttributes scratch_;
   IfRow row_;
+  RowTextsWritten rowTexts_;  // of row_
   ReadFailure failure_;
   uint64_t linkDumps_ = 0;
   uint64_t lateCounters_ = 0;

@@ -254,7 +254,11 @@ void TitleLabel::Report(MouseAction action, int button, QMouseEvent* event) {
     return;  // a button the window does not know (back, forward, ...)
   }
   if (handler_) {
-    const QPointF at = event->position();
+    // Measured from where the window stands as the window itself last moved it. The event's
+    // own position is measured from where the server had the window when the pointer moved,
+    // and a window manager that answers moves late (mutter, kwin) has it there a move or two
+    // behind: the drag would count those moves twice and run away from the pointer.
+    const QPointF at = mapFromGlobal(event->globalPosition());
     handler_(action, button, ShiftSet(event->modifiers()), PixelsToTwips(at.x()),
              PixelsToTwips(at.y()));
   }

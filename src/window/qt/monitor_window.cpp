@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QWindow>
-#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <exception>
 
@@ -155,8 +154,6 @@ void MonitorWindow::Connect(FfrmMain& form) {
   connect(exitGlyph_, &QAbstractButton::clicked, this,
           [this] { Dispatch([](FfrmMain& f) { f.Image2_Click(); }); });
   FollowScreens();
-  withdrawalWatch_.setInterval(5);
-  connect(&withdrawalWatch_, &QTimer::timeout, this, [this] { ReturnMinimizedOnceWithdrawn(); });
   title_->SetMouseHandler([this](MouseAction action, int button, int shift, float x, float y) {
     DispatchTitleMouse(form_, action, button, shift, x, y);
     // A Wayland client cannot move its own window; only the compositor's interactive move can,
@@ -184,6 +181,11 @@ void MonitorWindow::FollowScreens() {
   connect(qGuiApp, &QGuiApplication::screenRemoved, &screensSettled_, qOverload<>(&QTimer::start));
   connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &screensSettled_,
           qOverload<>(&QTimer::start));
+  // Qt tells no change of the work area while there are several screens, nor of a panel's
+  // struts; the window manager's list of clients and its work area tell both.
+  x11Events_ = std::make_unique<X11Events>(
+      *this, X11Events::Handlers{.windowStateChanged = [this] { minimize_.StateChanged(); },
+                                 .desktopChanged = [this] { screensSettled_.start(); }});
 }
 
 void MonitorWindow::FollowScreen(QScreen* screen) {
@@ -192,43 +194,8 @@ void MonitorWindow::FollowScreen(QScreen* screen) {
           qOverload<>(&QTimer::start));
 }
 
-void MonitorWindow::Minimize() {
-  if (!MappedOnX11(*this)) {
-    SetSkipTaskbar(*this, false);
-    setWindowState(windowState() | Qt::WindowMinimized);
-    return;
-  }
-  // Task bars watch only the windows they list, so a window that leaves the skip-taskbar state
-  // while it is mapped goes unseen until the window manager's list of clients changes. The
-  // window therefore leaves that list and comes back to it: hidden, then, once the window
-  // manager has let go of it, mapped again minimized, without the skip-taskbar state. Every
-  // task bar reads the list anew and finds a minimized window to list.
-  hide();
-  withdrawalWait_.start();
-  withdrawalWatch_.start();
-}
-
-void MonitorWindow::ReturnMinimizedOnceWithdrawn() {
-  // A window manager that has not let go by then never will; the window comes back anyway.
-  constexpr qint64 kLongestWaitMs = 1000;
-  if (!WithdrawnOnX11(*this) && withdrawalWait_.elapsed() < kLongestWaitMs) {
-    return;
-  }
-  withdrawalWatch_.stop();
-  setWindowState(windowState() | Qt::WindowMinimized);
-  show();  // mapped as iconic; showEvent writes the task-bar state before the map
-}
-
 void MonitorWindow::BringBack() {
-  const bool minimizing = withdrawalWatch_.isActive();
-  if (!isVisible() && !minimizing) {
-    return;  // not shown yet
-  }
-  withdrawalWatch_.stop();
-  setWindowState(windowState() & ~Qt::WindowMinimized);
-  show();
-  raise();
-  activateWindow();
+  minimize_.BringBack();
 }
 
 void MonitorWindow::paintEvent(QPaintEvent*) {
@@ -240,16 +207,8 @@ void MonitorWindow::paintEvent(QPaintEvent*) {
 
 void MonitorWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange) {
-    return;
-  }
-  const bool minimized = windowState().testFlag(Qt::WindowMinimized);
-  const bool wasMinimized =
-      static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMinimized);
-  if (minimized && !wasMinimized) {
-    SetSkipTaskbar(*this, false);  // also when the desktop minimized it by its own means
-  } else if (!minimized && wasMinimized) {
-    SetSkipTaskbar(*this, true);
+  if (event->type() == QEvent::WindowStateChange) {
+    minimize_.StateChanged();  // also when the desktop minimized it by its own means
   }
 }
 

@@ -2,7 +2,6 @@
 // frame and holds every control of the layout table, built from WindowLayout().
 #pragma once
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -15,6 +14,8 @@
 #include "window/ffrm_main.h"
 #include "window/pixel_layout.h"
 #include "window/qt/control_widgets.h"
+#include "window/qt/taskbar_minimize.h"
+#include "window/qt/x11_events.h"
 #include "window/timer_ticks.h"
 
 namespace tidewatch::window::qt {
@@ -34,8 +35,8 @@ class MonitorWindow : public QWidget {
   QWidget* ClientArea() const { return client_; }
 
   // The desktop offers no other way back from minimized for a window without a task-bar
-  // button, so it gets one for as long as it is minimized.
-  void Minimize();
+  // button, so it gets one for as long as it is minimized (see TaskbarMinimize).
+  void Minimize() { minimize_.Minimize(); }
   // Brings the window back as the user last placed it: out of minimized, also from a minimize
   // under way, shown, raised and active. Asked by a second start of the meter. Before the
   // window's first show it does nothing: the start shows it.
@@ -73,10 +74,9 @@ class MonitorWindow : public QWidget {
   TimerTicks ticks_;
   // One change of the screens comes as several signals; the window looks once they are all in.
   QTimer screensSettled_;
-  // The second half of a minimize on X11: the window, withdrawn, comes back minimized.
-  void ReturnMinimizedOnceWithdrawn();
-  QTimer withdrawalWatch_;
-  QElapsedTimer withdrawalWait_;
+  TaskbarMinimize minimize_{*this};
+  // Made in Connect, when the window has somewhere to send what it hears.
+  std::unique_ptr<X11Events> x11Events_;
 };
 
 }  // namespace tidewatch::window::qt

@@ -13,6 +13,7 @@
 
 #include "window/layout.h"
 #include "window/qt/design_style.h"
+#include "window/qt/x11_work_area.h"
 
 namespace tidewatch::window::qt {
 namespace {
@@ -49,6 +50,19 @@ ScreenArea TwipsArea(const QRect& pixels) {
           PixelsToTwips(pixels.x() + pixels.width()), PixelsToTwips(pixels.y() + pixels.height())};
 }
 
+// Qt's available geometry is the screen less the struts of the desktop's panels while there is
+// one screen (on X11 from _NET_WORKAREA, which covers the bars a window manager draws itself
+// too); with several screens Qt gives each its whole monitor, so on X11 the panels' struts are
+// taken off it here. In the coordinates of the whole desktop: the screen's origin counts.
+QRect WorkArea(const QScreen& screen) {
+  if (QGuiApplication::screens().size() > 1) {
+    if (const auto area = StrutWorkAreaOnX11(screen)) {
+      return *area;
+    }
+  }
+  return screen.availableGeometry();
+}
+
 }  // namespace
 
 std::u16string QtToolkit::Caption(ControlId label) const {
@@ -81,18 +95,15 @@ MessageResult QtToolkit::ShowMessage(const MessageBoxRequest& request) {
                             : FromStandardButton(box.standardButton(clicked));
 }
 
-// Qt's available geometry is the screen less the struts of the desktop's panels (on X11 from
-// _NET_WORKAREA), in the coordinates of the whole desktop, so the primary screen's origin
-// counts; without a work area it is the screen's geometry.
 ScreenArea QtToolkit::PrimaryWorkArea() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? TwipsArea(screen->availableGeometry()) : ScreenArea{};
+  return screen != nullptr ? TwipsArea(WorkArea(*screen)) : ScreenArea{};
 }
 
 std::vector<ScreenArea> QtToolkit::WorkAreas() const {
   std::vector<ScreenArea> areas;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    areas.push_back(TwipsArea(screen->availableGeometry()));
+    areas.push_back(TwipsArea(WorkArea(*screen)));
   }
   return areas;
 }

@@ -4,12 +4,24 @@
 #include <linux/if.h>
 #include <linux/if_arp.h>
 
+#include <chrono>
 #include <string>
 
 #include "scripted_kernel.h"
 
 namespace tidewatch::stats::netlink::testing {
 namespace {
+
+// One snapshot of one link at `at`, waiting for the answers as long as they take.
+LinkFacts SnapshotOf(LinkDetails& details, const LinkAttributes& link,
+                     LinkDetails::Clock::time_point at = {}) {
+  details.BeginSnapshot(at);
+  details.Note(link);
+  details.Refresh(LinkDetails::Clock::now() + kNeverLate);
+  const LinkFacts facts = details.Facts(0);
+  details.EndSnapshot();
+  return facts;
+}
 
 // sysfs is asked only about the links that may be wireless: an Ethernet-typed link of a
 // device, or of the one kind of software link that emulates a station. The answer stands.
@@ -46,9 +58,7 @@ TEST(LinkDetails, SysfsIsAskedOnlyAboutLinksThatMayBeWireless) {
     link.neverWireless = c.neverWireless;
     link.nameLength = static_cast<uint8_t>(c.name.size());
     std::copy(c.name.begin(), c.name.end(), link.name.begin());
-    details.BeginSnapshot({});
-    EXPECT_EQ(details.Lookup(link).wireless, c.wireless) << c.name;
-    details.EndSnapshot();
+    EXPECT_EQ(SnapshotOf(details, link).wireless, c.wireless) << c.name;
     EXPECT_EQ(details.WirelessLookups(), c.lookedUp ? 1u : 0u) << c.name;
   }
 }
@@ -68,12 +78,7 @@ TEST(LinkDetails, SpeedIsAskedAgainWhenTheLinkChangesOrTheAnswerAges) {
 
   const LinkDetails::Clock::time_point start{};
   auto at = start;
-  const auto lookup = [&] {
-    details.BeginSnapshot(at);
-    const LinkFacts facts = details.Lookup(link);
-    details.EndSnapshot();
-    return facts.speed;
-  };
+  const auto lookup = [&] { return SnapshotOf(details, link, at).speed; };
   EXPECT_EQ(lookup(), 100'000'000u);
   EXPECT_EQ(details.SpeedQueries(), 1u);
 
@@ -112,12 +117,7 @@ TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
   link.nameLength = 4;
   std::copy_n("ifb0", 4, link.name.begin());
   auto at = LinkDetails::Clock::time_point{};
-  const auto lookup = [&] {
-    details.BeginSnapshot(at);
-    const uint32_t speed = details.Lookup(link).speed;
-    details.EndSnapshot();
-    return speed;
-  };
+  const auto lookup = [&] { return SnapshotOf(details, link, at).speed; };
   EXPECT_EQ(lookup(), 0u);
   at += 10 * LinkDetails::kSpeedLifetime;
   EXPECT_EQ(lookup(), 0u);
@@ -140,12 +140,7 @@ TEST(LinkDetails, WirelessLookupOncePerIndexAndName) {
     link.nameLength = static_cast<uint8_t>(name.size());
     std::copy(name.begin(), name.end(), link.name.begin());
   };
-  const auto lookup = [&] {
-    details.BeginSnapshot({});
-    const bool wireless = details.Lookup(link).wireless;
-    details.EndSnapshot();
-    return wireless;
-  };
+  const auto lookup = [&] { return SnapshotOf(details, link).wireless; };
   rename("wlan0");
   EXPECT_TRUE(lookup());
   EXPECT_TRUE(lookup());
@@ -156,6 +151,87 @@ TEST(LinkDetails, WirelessLookupOncePerIndexAndName) {
   rename("..");  // never sent into the file system
   EXPECT_FALSE(lookup());
   EXPECT_EQ(details.WirelessLookups(), 2u);
+}
+
+// The kernel holds the speed queries back, as its rtnl lock does while another program holds
+// it. A snapshot waits for its answers only up to its deadline and hands out the latest known
+// speed meanwhile, none for a link never answered; nothing more is asked while a query is
+// out; the late answer serves the snapshot after it without being asked again.
+class HeldSpeedQueries : public ::testing::Test {
+ protected:
+  static constexpr std::chrono::milliseconds kShortWait{20};
+
+  HeldSpeedQueries() {
+    kernel.speeds = {{"eth0", 100}, {"eth1", 2500}};
+    link.index = 2;
+    link.arpType = ARPHRD_ETHER;
+    link.neverWireless = true;  // no sysfs questions beside the speed
+    link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+    link.operState = IF_OPER_UP;
+    Rename("eth0");
+  }
+
+  void Rename(const std::string& name) {
+    link.nameLength = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), link.name.begin());
+  }
+  uint32_t Snapshot(std::chrono::milliseconds wait) {
+    details.BeginSnapshot(at);
+    details.Note(link);
+    details.Refresh(LinkDetails::Clock::now() + wait);
+    const uint32_t speed = details.Facts(0).speed;
+    details.EndSnapshot();
+    return speed;
+  }
+  void Release() {
+    kernel.ReleaseSpeedQueries();
+    WaitWhileAsking(details);
+  }
+
+  ScriptedKernel kernel;
+  LinkDetails details{kernel};
+  LinkAttributes link;
+  LinkDetails::Clock::time_point at{};
+};
+
+TEST_F(HeldSpeedQueries, ANewLinkHasNoSpeedUntilTheAnswerComes) {
+  kernel.HoldSpeedQueries();
+  const SpeedQueryWatchdog watchdog(kernel);
+  EXPECT_EQ(Snapshot(kShortWait), 0u);
+  EXPECT_EQ(Snapshot(kShortWait), 0u);
+  EXPECT_FALSE(watchdog.Fired()) << "a snapshot waited for the held query";
+  EXPECT_TRUE(details.Busy());
+  Release();
+  EXPECT_EQ(Snapshot(kNeverLate), 100'000'000u);
+  EXPECT_EQ(details.SpeedQueries(), 1u);  // the late answer served; nothing asked twice
+}
+
+TEST_F(HeldSpeedQueries, AnAgedSpeedIsHandedOutUntilItsSuccessorComes) {
+  EXPECT_EQ(Snapshot(kNeverLate), 100'000'000u);
+  kernel.speeds["eth0"] = 1000;
+  at += LinkDetails::kSpeedLifetime + 8 * LinkDetails::kLifetimeStagger;
+  kernel.HoldSpeedQueries();
+  const SpeedQueryWatchdog watchdog(kernel);
+  EXPECT_EQ(Snapshot(kShortWait), 100'000'000u);
+  link.carrierChanges += 2;  // renegotiated meanwhile: still the speed known last
+  EXPECT_EQ(Snapshot(kShortWait), 100'000'000u);
+  EXPECT_FALSE(watchdog.Fired()) << "a snapshot waited for the held query";
+  Release();
+  // The late answer was asked before the carrier changed, so it answers for an older state:
+  // shown, and asked again.
+  EXPECT_EQ(Snapshot(kNeverLate), 1'000'000'000u);
+  EXPECT_EQ(details.SpeedQueries(), 3u);
+}
+
+TEST_F(HeldSpeedQueries, ALateAnswerForALinkThatLeftIsDropped) {
+  kernel.HoldSpeedQueries();
+  const SpeedQueryWatchdog watchdog(kernel);
+  EXPECT_EQ(Snapshot(kShortWait), 0u);
+  Rename("eth1");  // eth0 left and eth1 took its index while eth0's question was out
+  EXPECT_EQ(Snapshot(kShortWait), 0u);
+  EXPECT_FALSE(watchdog.Fired()) << "a snapshot waited for the held query";
+  Release();
+  EXPECT_EQ(Snapshot(kNeverLate), 2'500'000'000u);
 }
 
 }  // namespace

@@ -178,6 +178,19 @@ TEST(FillRow, ARowFilledAgainIsByteForByteANewRowsFill) {
     FillRow(c.link, LinkCounters{}, LinkFacts{}, reused);
     EXPECT_EQ(std::memcmp(&fresh, &reused, sizeof fresh), 0);
   }
+  // One row filled with each link in turn, as the source fills its row for each link of a
+  // table: each time only what the fill before wrote is cleared.
+  IfRow shared;
+  RowTextsWritten written;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("in turn: ") + c.what);
+      IfRow fresh;
+      FillRow(c.link, LinkCounters{}, LinkFacts{}, fresh);
+      FillRow(c.link, LinkCounters{}, LinkFacts{}, shared, written);
+      EXPECT_EQ(std::memcmp(&fresh, &shared, sizeof fresh), 0);
+    }
+  }
 }
 
 TEST(FillRow, AnAllZeroAddressCountsOnlyWhereTheLinkTypeHasHardwareAddresses) {

@@ -291,5 +291,31 @@ TEST_F(HeldCounters, AHeldDumpWithoutProcNetDevFailsTheReadAndTheNextWorks) {
   EXPECT_EQ(source.LastFailure(), "");
 }
 
+// A speed query the kernel holds, as its lock does while another program holds it: the read
+// hands out its rows within its bound without the answers, the speed not known yet and a
+// wireless link not yet known as one, and the answers serve the read after they come.
+TEST(HeldSpeedQuery, TheReadHandsOutItsRowsWithoutTheAnswers) {
+  ScriptedKernel kernel;
+  kernel.links = Table();
+  kernel.speeds = {{"eth0", 1000}};
+  kernel.wirelessPaths = {"/sys/class/net/wlan0/wireless"};
+  NetlinkTableSource source(kernel, kShortBound);
+  IfTable table;
+  kernel.HoldSpeedQueries();
+  {
+    const SpeedQueryWatchdog watchdog(kernel);
+    ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+    EXPECT_FALSE(watchdog.Fired()) << "the read waited for the held query";
+  }
+  ExpectTable(table, kernel.links);  // wlan0 an Ethernet row until sysfs has answered
+  EXPECT_EQ(table.rows[1].dwSpeed, 0u);
+  kernel.ReleaseSpeedQueries();
+  WaitWhileAsking(source.Details());
+
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  EXPECT_EQ(table.rows[1].dwSpeed, 1'000'000'000u);
+  EXPECT_EQ(table.rows[2].dwType, InterfaceTypeOf(ARPHRD_ETHER, true));
+}
+
 }  // namespace
 }  // namespace tidewatch::stats::netlink::testing

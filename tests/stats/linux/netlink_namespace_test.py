@@ -276,11 +276,22 @@ def within_wrapped(value, low, high):
     return (value - low) % (1 << 32) <= high - low
 
 
+def speeds_unanswered(records, links):
+    """Whether a record shows no speed where the driver tells one: a speed query that the
+    kernel's lock held past the read's bound (another program tearing down a namespace) is
+    answered only for a later read."""
+    return any(record["Speed"] == "0" and expected_static(link)["Speed"] != "0"
+               for record, link in zip(records, links))
+
+
 def main_inside(ifdump, size):
     send_traffic(size)
-    before = kernel_links(details=True)
-    records, totals = read_ifdump(ifdump)
-    after = kernel_links(details=True)
+    for _ in range(3):
+        before = kernel_links(details=True)
+        records, totals = read_ifdump(ifdump)
+        after = kernel_links(details=True)
+        if not speeds_unanswered(records, before):
+            break
 
     failures = []
     assert [l["ifindex"] for l in before] == [l["ifindex"] for l in after], "links changed"

@@ -336,8 +336,9 @@ TEST_F(NetlinkSource, SpeedsAndWirelessLinks) {
   kernel.speeds = {
       {"eth0", 1000}, {"fast0", 10000}, {"nocar0", 100}, {"unk0", SPEED_UNKNOWN}, {"tun0", 10}};
   kernel.wirelessPaths = {"/sys/class/net/wlan0/wireless"};
-  kernel.files = {{"/sys/class/net/wlp2s0/uevent", "INTERFACE=wlp2s0\nDEVTYPE=wlan\nIFINDEX=6\n"},
-                  {"/sys/class/net/eth0/uevent", "INTERFACE=eth0\nIFINDEX=2\n"}};
+  kernel.sysfsFiles = {
+      {"/sys/class/net/wlp2s0/uevent", "INTERFACE=wlp2s0\nDEVTYPE=wlan\nIFINDEX=6\n"},
+      {"/sys/class/net/eth0/uevent", "INTERFACE=eth0\nIFINDEX=2\n"}};
   kernel.links = {
       TestLink{.index = 1,
                .arpType = ARPHRD_LOOPBACK,

@@ -12,10 +12,12 @@
 // behind the datagram of the old dump that is already waiting, and the old dump's other
 // datagrams follow.
 //
-// The source dumps the counters on a thread of its own. The kernel can hold a counters dump
-// back (as the kernel's lock does while another program holds it) until the test lets it go;
-// meanwhile only the held thread is inside this kernel's calls, and the test touches the
-// kernel again only after that thread has left (see WaitWhileBusy).
+// The source dumps the counters on a thread of its own, and asks for speeds and wireless-ness
+// on another. The kernel can hold a counters dump or a speed query back (as the kernel's lock
+// does while another program holds it) until the test lets it go; meanwhile the held thread
+// touches only the sockets' bookkeeping, which a lock guards, and the counts of its own
+// calls, and the test changes the kernel's links or speeds again only after that thread has
+// left (see WaitWhileBusy and WaitWhileAsking).
 #pragma once
 
 #include <linux/ethtool.h>
@@ -25,6 +27,7 @@
 #include <linux/sockios.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -36,7 +39,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -80,6 +85,15 @@ void WaitWhileBusy(const Source& source) {
   }
 }
 
+// Waits until the questions about links handed to the query thread have all been answered,
+// those that no snapshot waited for too.
+template <typename Details>
+void WaitWhileAsking(const Details& details) {
+  while (details.Busy()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 class ScriptedKernel final : public SystemCalls {
  public:
   static constexpr int kFirstNetlinkFd = 100;
@@ -114,12 +128,14 @@ class ScriptedKernel final : public SystemCalls {
   std::map<std::string, uint32_t> speeds;
   std::set<std::string> wirelessPaths;
   std::map<std::string, std::string> files;
+  // Files under /sys, which the query thread reads: set them before the source's first read.
+  std::map<std::string, std::string> sysfsFiles;
 
   int netlinkSocketsOpened = 0;
-  std::set<int> openFds;
+  std::set<int> openFds;           // read it only while no thread of the source is inside a call
   std::vector<uint16_t> requests;  // the type of every dump request, in order
-  int ioctlCalls = 0;
-  int pathLookups = 0;
+  std::atomic<int> ioctlCalls = 0;
+  std::atomic<int> pathLookups = 0;
   size_t lastReceiveCapacity = 0;           // of the request sockets
   std::map<int, size_t> receiveCapacities;  // the last of each request socket
   uint32_t lastSequence = 0;
@@ -128,6 +144,7 @@ class ScriptedKernel final : public SystemCalls {
   std::vector<uint32_t> linkDumpMasks;
 
   bool NotificationsOpen() const {
+    const std::lock_guard lock(fdsMutex_);
     return std::any_of(openFds.begin(), openFds.end(),
                        [this](int fd) { return notificationFds_.count(fd) != 0; });
   }
@@ -147,8 +164,21 @@ class ScriptedKernel final : public SystemCalls {
     }
     released_.notify_all();
   }
+  // Holds every speed query (ethtool) from now on until ReleaseSpeedQueries().
+  void HoldSpeedQueries() {
+    const std::lock_guard lock(holdMutex_);
+    holdSpeeds_ = true;
+  }
+  void ReleaseSpeedQueries() {
+    {
+      const std::lock_guard lock(holdMutex_);
+      holdSpeeds_ = false;
+    }
+    released_.notify_all();
+  }
 
   int Socket(int domain, int, int) override {
+    const std::lock_guard lock(fdsMutex_);
     if (domain != AF_NETLINK) {
       openFds.insert(kIoctlFd);
       return kIoctlFd;
@@ -165,6 +195,7 @@ class ScriptedKernel final : public SystemCalls {
   int Bind(int fd, const sockaddr* address, socklen_t) override {
     sockaddr_nl local;
     std::memcpy(&local, address, sizeof local);
+    const std::lock_guard lock(fdsMutex_);
     if (local.nl_groups != 0) {
       notificationFds_.insert(fd);
       notifications.clear();  // changes no socket was listening to
@@ -217,11 +248,12 @@ class ScriptedKernel final : public SystemCalls {
   }
   ssize_t RecvMsg(int fd, msghdr* message, int flags) override {
     std::optional<ReceiveStep> step;
-    if (notificationFds_.count(fd) == 0) {
+    const bool ofNotifications = IsNotificationFd(fd);
+    if (!ofNotifications) {
       lastReceiveCapacity = message->msg_iov[0].iov_len;
       receiveCapacities[fd] = lastReceiveCapacity;
     }
-    if (notificationFds_.count(fd) != 0) {
+    if (ofNotifications) {
       if (!(flags & MSG_DONTWAIT)) {
         errno = EINVAL;  // the source must never wait for a notification
         return -1;
@@ -260,8 +292,11 @@ class ScriptedKernel final : public SystemCalls {
     return static_cast<ssize_t>(copied);
   }
   int Close(int fd) override {
+    std::unique_lock lock(fdsMutex_);
     openFds.erase(fd);
-    if (notificationFds_.erase(fd) != 0) {
+    const bool ofNotifications = notificationFds_.erase(fd) != 0;
+    lock.unlock();
+    if (ofNotifications) {
       notifications.clear();  // a closed socket's queue goes with it
     } else {
       replies_.erase(fd);  // and so does a dump in flight
@@ -269,6 +304,10 @@ class ScriptedKernel final : public SystemCalls {
     return 0;
   }
   int Ioctl(int, unsigned long request, void* argument) override {
+    {
+      std::unique_lock lock(holdMutex_);
+      released_.wait(lock, [this] { return !holdSpeeds_; });
+    }
     ++ioctlCalls;
     if (request != SIOCETHTOOL) {
       errno = ENOTTY;
@@ -303,9 +342,11 @@ class ScriptedKernel final : public SystemCalls {
     return wirelessPaths.count(path) != 0;
   }
   ssize_t ReadFile(const char* path, char* buffer, size_t capacity) override {
+    const bool ofSysfs = std::string_view(path).starts_with("/sys/");
+    const std::map<std::string, std::string>& from = ofSysfs ? sysfsFiles : files;
     ++pathLookups;
-    const auto file = files.find(path);
-    if (file == files.end()) {
+    const auto file = from.find(path);
+    if (file == from.end()) {
       errno = ENOENT;
       return -1;
     }
@@ -317,9 +358,18 @@ class ScriptedKernel final : public SystemCalls {
   static uint32_t PortOf(int fd) { return kFirstPort + static_cast<uint32_t>(fd); }
 
  private:
+  bool IsNotificationFd(int fd) const {
+    const std::lock_guard lock(fdsMutex_);
+    return notificationFds_.count(fd) != 0;
+  }
+
   std::mutex holdMutex_;
   std::condition_variable released_;
   bool holdCounters_ = false;
+  bool holdSpeeds_ = false;
+  // Guards openFds and notificationFds_: the query thread opens its socket while a counters
+  // dump may open one.
+  mutable std::mutex fdsMutex_;
 
   struct QueuedReply {
     ReceiveStep step;
@@ -388,6 +438,30 @@ class ScriptedKernel final : public SystemCalls {
 
   std::set<int> notificationFds_;
   std::map<int, std::deque<QueuedReply>> replies_;  // of each request socket, from the table
+};
+
+// Lets the kernel's held speed queries go after a long while, should a read wait for them:
+// such a fault then fails its test instead of hanging it. Fired() tells whether it had to.
+class SpeedQueryWatchdog {
+ public:
+  static constexpr std::chrono::seconds kPatience{10};
+
+  explicit SpeedQueryWatchdog(ScriptedKernel& kernel)
+      : thread_([this, &kernel](const std::stop_token& stop) {
+          std::unique_lock lock(mutex_);
+          if (!woken_.wait_for(lock, stop, kPatience, [] { return false; }) &&
+              !stop.stop_requested()) {
+            fired_ = true;
+            kernel.ReleaseSpeedQueries();
+          }
+        }) {}
+  bool Fired() const { return fired_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any woken_;
+  std::atomic<bool> fired_ = false;
+  std::jthread thread_;  // last
 };
 
 }  // namespace tidewatch::stats::netlink::testing

@@ -141,11 +141,15 @@ TEST_F(SingleMeterTest, ABusThatEndsLeavesTheHolderRunning) {
   ASSERT_EQ(first.outcome, Outcome::kFirst);
   int broughtBack = 0;
   MeterActivation activation(std::move(first.heldName), [&] { ++broughtBack; });
+  ASSERT_TRUE(activation.Serving());
   bus.End();
-  // The closed connection is noticed and let go; nothing is brought back for it.
-  for (int round = 0; round < 20; ++round) {
+  // The closed connection is noticed and let go, rather than read again and again; nothing is
+  // brought back for it.
+  const QDeadlineTimer giveUp(30000);
+  while (activation.Serving() && !giveUp.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+  EXPECT_FALSE(activation.Serving());
   EXPECT_EQ(broughtBack, 0);
 }
 

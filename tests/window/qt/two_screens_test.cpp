@@ -10,6 +10,7 @@
 
 #include "stats/c_ip_helper.h"
 #include "window/ffrm_main.h"
+#include "window/form_events.h"
 #include "window/qt/monitor_window.h"
 #include "window/qt/qt_toolkit.h"
 
@@ -21,6 +22,16 @@ class TwoScreens : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run with two_screens.json";
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(-1024, 256, 1024, 768));
+  }
+
+  // The user's drag of the title by whole pixels, 15 twips each.
+  void DragTo(QPoint target) {
+    const QPoint by = target - window.pos();
+    form.lblType_MouseDown(kLeftButton, 0, 300, 90);
+    form.lblType_MouseMove(kLeftButton, 0, static_cast<float>(300 + 15 * by.x()),
+                           static_cast<float>(90 + 15 * by.y()));
+    form.lblType_MouseUp(kLeftButton, 0, 0, 0);
+    ASSERT_EQ(window.pos(), target);
   }
 
   MonitorWindow window;
@@ -49,12 +60,12 @@ TEST_F(TwoScreens, OpensAtThePrimaryScreensBottomRight) {
   EXPECT_EQ(window.pos(), QPoint(-211, 944));
 }
 
-TEST_F(TwoScreens, AChangeOfTheScreensBringsBackOnlyAWindowOnNeither) {
+TEST_F(TwoScreens, AChangeOfTheScreensBringsBackOnlyADraggedWindowOnNeither) {
   form.Form_Load();
-  window.move(300, 200);  // on the second screen: it stays
+  DragTo(QPoint(300, 200));  // on the second screen: it stays
   form.Screens_Changed();
   EXPECT_EQ(window.pos(), QPoint(300, 200));
-  window.move(-800, 100);  // above the primary, left of the second screen
+  DragTo(QPoint(-800, 100));  // above the primary, left of the second screen
   form.Screens_Changed();
   EXPECT_EQ(window.pos(), QPoint(-211, 944));
 }

@@ -1,6 +1,7 @@
 // The Win32 window on the screens, under Wine's null display driver: it opens in the primary
 // monitor's work area, comes back there when a change of the screens leaves its title strip
-// out of reach, keeps its place while minimized, and its window text follows the title strip.
+// out of reach after a drag (and at every change before one), keeps its place while minimized, and
+// its window text follows the title strip.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "window/captions.h"
+#include "window/form_events.h"
 #include "window/win32/monitor_window.h"
 #include "window_fixture.h"
 
@@ -48,6 +50,15 @@ class Win32ScreensTest : public Win32WindowTest {
   void SetUp() override {
     ASSERT_EQ(window.Dpi(), 96);
     screen = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  // The user's drag of the title to `target`, 15 twips to the pixel: a window the user moved
+  // stays where it is left for as long as its title strip can be grabbed.
+  void DragTo(POINT target) {
+    const POINT from = PlaceOf(window.Handle());
+    form.lblType_MouseDown(kLeftButton, 0, 300, 90);
+    form.lblType_MouseMove(kLeftButton, 0, static_cast<float>(300 + 15 * (target.x - from.x)),
+                           static_cast<float>(90 + 15 * (target.y - from.y)));
+    form.lblType_MouseUp(kLeftButton, 0, 0, 0);
   }
   RECT screen{};
 };
@@ -91,7 +102,7 @@ TEST_F(Win32ScreensTest, AChangeOfTheScreensBringsAWindowOutOfReachBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    window.MoveTo(c.draggedTo.x, c.draggedTo.y);  // as a drag leaves it: no bounds
+    DragTo(c.draggedTo);  // no bounds
     SendMessageW(window.Handle(), c.message, c.wParam, 0);
     const POINT at = PlaceOf(window.Handle());
     const POINT expected = c.movesBack ? StartIn(work) : c.draggedTo;

@@ -1,0 +1,125 @@
+#include "window/qt/taskbar_minimize.h"
+
+#include "window/qt/x11_taskbar.h"
+
+namespace tidewatch::window::qt {
+namespace {
+
+// A window manager that has not let go of the window, or not made it iconic, by then never
+// will; the window goes on without it.
+constexpr int kLongestWaitMs = 1000;
+
+}  // namespace
+
+TaskbarMinimize::TaskbarMinimize(QWidget& window) : window_(window) {
+  settle_.setSingleShot(true);
+  settle_.setInterval(0);
+  QObject::connect(&settle_, &QTimer::timeout, &window_, [this] { KeepInStep(); });
+  phaseDeadline_.setSingleShot(true);
+  phaseDeadline_.setInterval(kLongestWaitMs);
+  QObject::connect(&phaseDeadline_, &QTimer::timeout, &window_, [this] { KeepInStep(); });
+}
+
+void TaskbarMinimize::Minimize() {
+  if (!MappedOnX11(window_)) {
+    SetSkipTaskbar(window_, false);
+    window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
+    return;
+  }
+  if (phase_ == Phase::kShown) {
+    Withdraw();
+  }
+}
+
+void TaskbarMinimize::BringBack() {
+  const bool minimizing = phase_ == Phase::kWithdrawing;
+  if (!window_.isVisible() && !minimizing) {
+    return;  // not shown yet
+  }
+  // Until the manager shows it, an iconic state read is the minimize being undone, not a new
+  // one.
+  phase_ = Phase::kRestoring;
+  phaseWait_.start();
+  phaseDeadline_.start();
+  if (StateOnX11(window_) == X11State::kIconic) {
+    // As a task bar brings a window back: the manager restores, raises and activates it, and
+    // Qt follows. Qt's own way, mapping it again, leaves some managers (muffin) iconifying it
+    // once more when they see it shown.
+    AskToActivateForTheUser(window_);
+    return;
+  }
+  window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+  window_.show();
+  window_.raise();
+  window_.activateWindow();
+}
+
+void TaskbarMinimize::Withdraw() {
+  phase_ = Phase::kWithdrawing;
+  phaseWait_.start();
+  phaseDeadline_.start();
+  window_.hide();
+}
+
+void TaskbarMinimize::ReturnMinimized() {
+  phase_ = Phase::kReturning;
+  askedToIconify_ = false;
+  phaseWait_.start();
+  phaseDeadline_.start();
+  window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
+  window_.show();  // mapped as iconic; the window writes its task-bar state before the map
+}
+
+void TaskbarMinimize::KeepInStep() {
+  const X11State state = StateOnX11(window_);
+  const bool waitedLongest = phaseWait_.isValid() && phaseWait_.elapsed() >= kLongestWaitMs;
+  switch (phase_) {
+    case Phase::kShown:
+      if (state == X11State::kIconic && window_.isVisible()) {
+        Withdraw();  // minimized by the desktop's own means: the same way back into the list
+        return;
+      }
+      break;
+    case Phase::kWithdrawing:
+      if (state == X11State::kWithdrawn || waitedLongest) {
+        ReturnMinimized();
+      }
+      return;
+    case Phase::kReturning:
+      if (state == X11State::kIconic) {
+        phase_ = Phase::kMinimized;
+        phaseDeadline_.stop();
+      } else if (waitedLongest) {
+        phase_ = Phase::kShown;  // the manager keeps it shown: it is a shown window again
+      } else if (state == X11State::kNormal && !askedToIconify_) {
+        askedToIconify_ = true;
+        AskToIconify(window_);
+        return;
+      } else {
+        return;
+      }
+      break;
+    case Phase::kMinimized:
+      if (state == X11State::kNormal) {
+        phase_ = Phase::kShown;  // restored, from the task bar or by any other means
+      }
+      break;
+    case Phase::kRestoring:
+      if (state == X11State::kNormal || waitedLongest) {
+        phase_ = Phase::kShown;
+        phaseDeadline_.stop();
+        break;
+      }
+      return;
+  }
+  // Listed while minimized, and only then.
+  if (state == X11State::kWithdrawn) {
+    return;
+  }
+  const bool skip = state != X11State::kIconic;
+  if (SkipsTaskbarOnX11(window_) != skip) {
+    SetSkipTaskbar(window_, skip);
+  }
+}
+
+}  // namespace tidewatch::window::qt

@@ -1,0 +1,49 @@
+// Minimizing on X11 so that every task bar lists the window while it is minimized, and only
+// then: one rule, followed for the glyph and for a minimize the desktop makes by its own means
+// (its shortcut, "show desktop", a panel's button, another program's request).
+//
+// Task bars watch only the windows they list, so a window that leaves the skip-taskbar state
+// while it is mapped goes unseen until the window manager's list of clients changes. The window
+// therefore leaves that list and comes back to it: withdrawn, then, once the window manager has
+// let go of it, mapped again minimized, without the skip-taskbar state. Every task bar reads
+// the list anew and finds a minimized window to list. After the return the rule holds the
+// window to it: a manager that shows it normal instead (one that ignores the initial state of a
+// window mapped anew) is asked to iconify it, and a manager that puts the skip-taskbar state
+// back while it is minimized (one that rewrites the states after the map) has it taken off.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+namespace tidewatch::window::qt {
+
+class TaskbarMinimize {
+ public:
+  explicit TaskbarMinimize(QWidget& window);
+
+  // The glyph's minimize.
+  void Minimize();
+  // Out of minimized, also from a minimize under way: shown, raised and active. Nothing before
+  // the window's first show.
+  void BringBack();
+  // The window's state or the manager's view of it changed; the rule is applied once the
+  // events of the moment are all in.
+  void StateChanged() { settle_.start(); }
+
+ private:
+  enum class Phase { kShown, kWithdrawing, kReturning, kMinimized, kRestoring };
+  void KeepInStep();
+  void Withdraw();
+  void ReturnMinimized();
+
+  QWidget& window_;
+  Phase phase_ = Phase::kShown;
+  bool askedToIconify_ = false;
+  QTimer settle_;
+  // How long the window has waited in the phase it is in: the manager may never answer.
+  QElapsedTimer phaseWait_;
+  QTimer phaseDeadline_;
+};
+
+}  // namespace tidewatch::window::qt

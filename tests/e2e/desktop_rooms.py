@@ -1,0 +1,106 @@
+"""The desktops the meter is tried on: each room is a window manager, with the panel its desktop
+brings where it has one, on a private Xvfb. A room knows how to start its desktop and where
+its task bar lies; the tests find the meter's entry there by what changes when it minimizes."""
+
+import os
+import shutil
+import subprocess
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable, Optional
+
+from xsession import XSession, wait_for
+
+CONFIGS = Path(__file__).resolve().parent / "desktops"
+TINT2RC = Path(__file__).resolve().parent / "tint2rc"
+
+
+@dataclass(frozen=True)
+class Room:
+    name: str
+    manager: list[str]
+    # The programs the room runs, beyond Xvfb and the X tools; the room fails where one is
+    # missing on a machine that should run it.
+    programs: tuple[str, ...]
+    # Starts the room's panel, given the session and the folder of the run's configuration;
+    # None where the window manager keeps its own task bar or there is none.
+    panel: Optional[Callable[[XSession, Path], None]] = None
+    # Whether the desktop lists windows in a task bar (its panel's, or the manager's own).
+    task_bar: bool = False
+    # Files the room's programs read, written into the run's configuration folder.
+    config: dict[str, Path] = field(default_factory=dict)
+    env: dict[str, str] = field(default_factory=dict)
+
+
+def _spawn_quiet(session: XSession, args: list[str], log: str,
+                 extra_env: Optional[dict] = None) -> None:
+    with open(os.path.join(session.runtime_dir, log), "w") as out:
+        session.spawn(args, extra_env, stdout=out, stderr=subprocess.STDOUT)
+
+
+def _panel_strut(session: XSession, what: str) -> None:
+    """Waits for the window manager to take a bottom panel off the work area."""
+    wait_for(f"{what}'s strut in the work area",
+             lambda: (area := session.work_area_or_screen()) and area.y + area.height < session.screen[1], deadline_s=60)
+
+
+def tint2(session: XSession, _: Path) -> None:
+    _spawn_quiet(session, ["tint2", "-c", str(TINT2RC)], "tint2.log")
+    _panel_strut(session, "tint2")
+
+
+def lxpanel(session: XSession, _: Path) -> None:
+    _spawn_quiet(session, ["lxpanel", "--profile", "tidewatch"], "lxpanel.log")
+    _panel_strut(session, "lxpanel")
+
+
+def xfce4_panel(session: XSession, _: Path) -> None:
+    _spawn_quiet(session, ["xfce4-panel", "--disable-wm-check"], "xfce4-panel.log")
+    _panel_strut(session, "xfce4-panel")
+
+
+ROOMS = {room.name: room for room in [
+    Room("mutter", ["mutter", "--x11", "--replace", "--sm-disable"], ("mutter",)),
+    Room("kwin", ["kwin_x11", "--replace"], ("kwin_x11",),
+         env={"QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"}),
+    Room("xfwm4", ["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"],
+         ("xfwm4", "xfce4-panel"), panel=xfce4_panel, task_bar=True,
+         config={"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml":
+                 CONFIGS / "xfce4-panel.xml"}),
+    # MATE's manager without its panel, which does not come up in a private session yet.
+    Room("marco", ["marco", "--replace", "--no-composite", "--sm-disable"], ("marco",)),
+    Room("muffin", ["muffin", "--x11", "--replace", "--sm-disable"], ("muffin",)),
+    Room("openbox-tint2", ["openbox", "--sm-disable"], ("openbox", "tint2"), panel=tint2,
+         task_bar=True),
+    Room("openbox-lxpanel", ["openbox", "--sm-disable"], ("openbox", "lxpanel"),
+         panel=lxpanel, task_bar=True,
+         config={"lxpanel/tidewatch/panels/panel": CONFIGS / "lxpanel-panel"}),
+]}
+
+
+def room_session(room: Room, config_root: Path, with_panel: bool = True,
+                 **session_args) -> XSession:
+    """A desktop of the room: its configuration written, its window manager started and, unless
+    told otherwise, its panel."""
+    config = config_root / "config"
+    data = config_root / "data"
+    for target, source in room.config.items():
+        path = (config / target).resolve()
+        path.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(source, path)
+    env = {"XDG_CONFIG_HOME": str(config), "XDG_DATA_HOME": str(data),
+           "XDG_DATA_DIRS": f"{data}:/usr/local/share:/usr/share",
+           "GSETTINGS_BACKEND": "memory",
+           **room.env}
+    session = XSession(manager=room.manager, extra_env=env, **session_args)
+    if with_panel and room.panel:
+        try:
+            room.panel(session, config)
+        except BaseException:
+            session.close()
+            raise
+    return session
+
+
+if __name__ == "__main__":
+    print(";".join(ROOMS), end="")  # for the build, which makes one test of each room

@@ -1,0 +1,211 @@
+"""The meter on each desktop of the matrix (desktop_rooms.ROOMS; the room's name in
+TIDEWATCH_E2E_ROOM): it opens in the work area, clear of the panel; its title drags it; every
+minimize, by its glyph or asked of the window manager, leaves it iconic with a named entry in
+the task bar, which brings it back in place."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+from typing import Optional
+
+import meter_layout
+from desktop_rooms import ROOMS, room_session
+from meter_run import Meter
+from screenshot import region_rows, save_rows
+from xsession import Geometry, wait_for, wait_for_reading
+
+ROOM = ROOMS.get(os.environ.get("TIDEWATCH_E2E_ROOM", ""))
+GLYPH_MINIMIZES = int(os.environ.get("TIDEWATCH_E2E_MINIMIZES", "20"))
+MANAGER_MINIMIZES = 5
+TITLE = "Tidewatch: Loopback"
+
+
+def start_position(work: Geometry) -> tuple[float, float]:
+    """Where the window's outer corner goes: 10 twips from the work area's right edge and 20
+    from its bottom."""
+    return (work.x + work.width - meter_layout.OUTER_WIDTH - 10 / 15,
+            work.y + work.height - meter_layout.OUTER_HEIGHT - 20 / 15)
+
+
+def changed_box(before: list[bytes], after: list[bytes]) -> Optional[tuple[int, int, int, int]]:
+    """The smallest rectangle (left, top, right, bottom) holding every pixel that differs
+    between two pictures of the same region; None where none does."""
+    xs, ys = [], []
+    for y, (old, new) in enumerate(zip(before, after)):
+        if old == new:
+            continue
+        for x in range(0, len(new) // 3):
+            if old[3 * x:3 * x + 3] != new[3 * x:3 * x + 3]:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+class MeterInARoom(unittest.TestCase):
+
+    meter_program = os.environ.get("TIDEWATCH_E2E_METER", "")
+    artifacts = Path(os.environ.get("TIDEWATCH_E2E_ARTIFACTS", "e2e"))
+
+    def setUp(self):
+        if ROOM is None:
+            self.fail(f"no room {os.environ.get('TIDEWATCH_E2E_ROOM')!r}; the rooms: "
+                      f"{', '.join(ROOMS)}")
+        config = tempfile.mkdtemp(prefix="tw-e2e-room-")
+        self.addCleanup(shutil.rmtree, config, True)
+        self.session = room_session(ROOM, Path(config))
+        self.addCleanup(self.session.close)
+        self.log_dir = self.artifacts / f"desktop-{ROOM.name}"
+        self.meter = Meter(self.session, self.meter_program,
+                           self.log_dir / f"{self.id().split('.')[-1]}.log")
+        self.addCleanup(self.meter.stop)
+        self.window = self.meter.window
+        self.wait_placed()
+
+    # --- what the test sees --------------------------------------------------------------
+
+    def wait_placed(self) -> Geometry:
+        """Waits for the window at its start position in the work area the manager publishes."""
+        def placed():
+            work = self.session.work_area_or_screen()
+            x, y = start_position(work)
+            at = self.meter.geometry()
+            return at if abs(at.x - x) <= 1 and abs(at.y - y) <= 1 else None
+
+        try:
+            return wait_for("the window at its start position in the work area", placed,
+                            deadline_s=20)
+        except AssertionError as error:
+            raise AssertionError(f"{error}: at {self.meter.geometry()}, work area "
+                                 f"{self.session.work_area_or_screen()}") from None
+
+    def task_bar_rows(self) -> list[bytes]:
+        """The screen below the work area, where the room's task bar lies."""
+        work = self.session.work_area_or_screen()
+        top = work.y + work.height
+        return region_rows(self.session.display, self.session.env, 0, top,
+                           self.session.screen[0], self.session.screen[1] - top)
+
+    def entry(self, shown: list[bytes]) -> Optional[tuple[int, int]]:
+        """The middle of what the task bar shows now that it did not while the window was
+        shown, on the screen: the window's entry, the one window of the desktop."""
+        box = changed_box(shown, self.task_bar_rows())
+        if box is None:
+            return None
+        work = self.session.work_area_or_screen()
+        return (box[0] + box[2]) // 2, work.y + work.height + (box[1] + box[3]) // 2
+
+    def minimized_state(self) -> Optional[str]:
+        """None when the window is iconic, listed among the manager's clients and in no
+        skip-taskbar state; otherwise what is wrong."""
+        state, net = self.session.wm_state(self.window), self.session.net_wm_state(self.window)
+        clients = self.session.xprop("-root", "_NET_CLIENT_LIST")
+        if state != "Iconic":
+            return f"WM_STATE {state}"
+        if "_NET_WM_STATE_SKIP_TASKBAR" in net:
+            return f"_NET_WM_STATE {sorted(net)}"
+        if hex(int(self.window)) not in clients:
+            return "not in _NET_CLIENT_LIST"
+        return None
+
+    def shown_state(self) -> Optional[str]:
+        state, net = self.session.wm_state(self.window), self.session.net_wm_state(self.window)
+        if state != "Normal" or self.session.map_state(self.window) != "IsViewable":
+            return f"WM_STATE {state}"
+        if "_NET_WM_STATE_SKIP_TASKBAR" not in net:
+            return f"_NET_WM_STATE {sorted(net)}"
+        return None
+
+    def manager_offers_minimize(self) -> bool:
+        """Whether the manager lets the shown window be minimized by its own means. mutter does
+        not for a window it lists in no task bar, which would have no way back; the glyph's
+        minimize, which gives it an entry first, is the only one there."""
+        allowed = self.session.xprop("-id", self.window, "_NET_WM_ALLOWED_ACTIONS")
+        return "not found" in allowed or "_NET_WM_ACTION_MINIMIZE" in allowed
+
+    def wait_right(self, what: str, wrong, deadline_s: float = 10) -> None:
+        """Waits for wrong() to find nothing wrong; a timeout says what was."""
+        last = [None]
+
+        def right():
+            last[0] = wrong()
+            return last[0] is None
+
+        try:
+            wait_for(what, right, deadline_s=deadline_s)
+        except AssertionError as error:
+            raise AssertionError(f"{error}: {last[0]}") from None
+
+    # --- the tests -----------------------------------------------------------------------
+
+    def test_opens_in_the_work_area_and_drags_by_its_title(self):
+        work, at = self.session.work_area_or_screen(), self.meter.geometry()
+        self.assertGreaterEqual(at.x, work.x)
+        self.assertGreaterEqual(at.y, work.y)
+        self.assertLessEqual(at.x + at.width, work.x + work.width)
+        self.assertLessEqual(at.y + at.height, work.y + work.height, "under the panel")
+        grab = (at.x + meter_layout.TITLE_GRAB[0], at.y + meter_layout.TITLE_GRAB[1])
+        self.session.drag(*grab, -300, -200, steps=10)
+        wait_for_reading("the window dragged by (-300, -200)", self.meter.geometry,
+                         lambda now: (now.x, now.y) == (at.x - 300, at.y - 200), deadline_s=10)
+
+    def test_every_minimize_is_iconic_with_a_named_entry_that_restores_it_in_place(self):
+        session = self.session
+        wait_for("the title to name the interface",
+                 lambda: session.tool("xdotool", "getwindowname", self.window).strip() == TITLE)
+        before = self.meter.geometry()
+        shown = self.task_bar_rows() if ROOM.task_bar else None
+        glyph = meter_layout.centre(meter_layout.MINIMIZE_GLYPH)
+        away = (session.screen[0] // 2, session.screen[1] // 3)
+        attempts = [("glyph", n) for n in range(1, GLYPH_MINIMIZES + 1)] + \
+            [("manager", n) for n in range(1, MANAGER_MINIMIZES + 1)]
+        for how, attempt in attempts:
+            with self.subTest(how=how, minimize=attempt):
+                if how == "glyph":
+                    session.pointer_to(before.x + glyph[0], before.y + glyph[1])
+                    session.button("click")
+                else:
+                    if not self.manager_offers_minimize():
+                        continue
+                    session.tool("xdotool", "windowminimize", self.window)
+                entry = None
+                if shown is not None:
+                    try:
+                        entry = wait_for("an entry in the task bar",
+                                         lambda: self.entry(shown), deadline_s=5)
+                    except AssertionError:
+                        save_rows(self.task_bar_rows(),
+                                  self.log_dir / f"no-entry-{how}-{attempt}.png")
+                        raise
+                self.wait_right("the window iconic and listed", self.minimized_state)
+                self.assertEqual(session.tool("xdotool", "getwindowname", self.window).strip(),
+                                 TITLE)
+                if entry is not None:
+                    session.pointer_to(*entry)
+                    session.button("click")
+                else:
+                    session.tool("xdotool", "windowactivate", self.window)
+                self.wait_right("the window shown again, without an entry", self.shown_state)
+                after = self.meter.geometry()
+                self.assertEqual((after.x, after.y), (before.x, before.y))
+                session.pointer_to(*away)  # off the entry and the glyph, for the next click
+                if shown is not None:
+                    wait_for("the entry to go", lambda: self.entry(shown) is None,
+                             deadline_s=10)
+
+    def test_a_second_start_brings_the_minimized_meter_back_in_place(self):
+        session = self.session
+        before = self.meter.geometry()
+        glyph = meter_layout.centre(meter_layout.MINIMIZE_GLYPH)
+        session.pointer_to(before.x + glyph[0], before.y + glyph[1])
+        session.button("click")
+        self.wait_right("the window iconic and listed", self.minimized_state)
+        second = subprocess.run([self.meter_program], env=session.env, capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.wait_right("the window shown again, without an entry", self.shown_state)
+        after = self.meter.geometry()
+        self.assertEqual((after.x, after.y), (before.x, before.y))
+        self.assertIsNone(self.meter.process.poll(), "the running meter goes on")
