@@ -37,7 +37,7 @@ KINDS = {
     "artwork": r"artwork/\w+\.h",
     "win32 artwork ids": r"window/win32/artwork_resources\.h",  # plain numbers, no Windows API
     "app/qt": r"app/(qt_meter|reader_maker)\.h",
-    "app/win32": r"app/(win32_meter|reader_maker)\.h",
+    "app/win32": r"app/(win32_\w+|reader_maker)\.h",
     "app": r"app/reader_maker\.h",
     "helper": None,  # a test's or benchmark's own helper, by bare name: a header under tests/ or bench/
 }

@@ -16,6 +16,7 @@
 #include "stats/c_ip_helper.h"
 #include "stats/skip_on_failure.h"
 #include "stats/table_source.h"
+#include "window/qt/descriptor_limit.h"
 #include "window/qt/display_probe.h"
 #include "window/qt/single_meter.h"
 
@@ -95,11 +96,11 @@ class WarmSource {
 
 // A session bus that takes the connection and then says nothing (its daemon stopped) would hold
 // the toolkit's own connection, and the window with it, for as long as it stays so. The meter
-// then runs without the bus, which also keeps the accessibility bridge off it: the toolkit's
-// clients of the bus fail at once on an address of no transport.
+// then runs without the bus: the toolkit's clients of it fail at once on an address of no
+// transport, the accessibility bridge among them, which asks the session bus where the
+// accessibility bus is.
 void RunWithoutTheSessionBus() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  unsetenv("AT_SPI_BUS_ADDRESS");
   std::fputs(
       "tidewatch: the session bus does not answer: the meter runs without it, out of screen "
       "readers' reach, and a second start opens a second meter\n",
@@ -111,6 +112,14 @@ void RunWithoutTheSessionBus() {
 int main(int argc, char** argv) {
   using namespace tidewatch;
   TuneTheHeap();
+  const window::qt::DescriptorRoom room = window::qt::RaiseDescriptorLimit();
+  if (!room.Enough()) {
+    std::fprintf(stderr,
+                 "tidewatch: the open-file limit (ulimit -Hn) of %zu is too low to open the "
+                 "display: the meter needs %zu (%zu beside the %zu open)\n",
+                 room.limit, room.open + room.needed, room.needed, room.open);
+    return 1;
+  }
   if (!ChooseDisplayPlatform()) {
     std::fputs(
         "tidewatch: no display answers: start the meter in a desktop session (DISPLAY or "

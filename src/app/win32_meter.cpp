@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 
+#include "app/win32_running_meter.h"
 #include "window/ffrm_main.h"
 #include "window/not_supported_box.h"
 #include "window/win32/monitor_window.h"
@@ -11,6 +13,12 @@
 namespace tidewatch::app {
 
 int RunWin32Meter(HINSTANCE instance, const ReaderMaker& makeReader) {
+  const std::wstring program = ProgramPathOf(GetCurrentProcess());
+  StartUpLock startUp(program);
+  if (HWND running = FindRunningMeter(window::win32::MonitorWindow::kClassName, program)) {
+    BringBack(running);
+    return 0;
+  }
   try {
     window::win32::MonitorWindow monitor(instance);
     window::win32::Win32Toolkit toolkit(monitor);
@@ -21,6 +29,7 @@ int RunWin32Meter(HINSTANCE instance, const ReaderMaker& makeReader) {
 
     form.Form_Load();
     monitor.Show();
+    startUp.Release();  // a start from now on finds this window
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);

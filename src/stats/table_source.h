@@ -49,6 +49,9 @@ struct TableClock {
   uint32_t uptimeHundredths = 0;  // same clock as dwLastChange, wrapping at 2^32
 };
 
+// Reads of one snapshot before a source gives up on a table that keeps changing under it.
+inline constexpr int kSnapshotAttempts = 4;
+
 enum class SnapshotResult {
   kRows,          // the rows handed out make the complete table
   kNotSupported,  // the system offers no interface table

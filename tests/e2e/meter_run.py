@@ -18,12 +18,14 @@ HERE = Path(__file__).resolve().parent
 class Meter:
 
     def __init__(self, session: XSession, program: str, log: Path,
-                 extra_env: Optional[dict] = None):
+                 extra_env: Optional[dict] = None, arguments: tuple[str, ...] = ()):
+        """arguments: what program is given; a program such as prlimit starts the meter."""
         self.session = session
         log.parent.mkdir(parents=True, exist_ok=True)
         self._log = log.open("w")
-        self.process = session.spawn([program], {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                                                 **(extra_env or {})},
+        self.process = session.spawn([program, *arguments],
+                                     {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                                      **(extra_env or {})},
                                      stdout=self._log, stderr=subprocess.STDOUT)
         self.window = wait_for("the meter's window",
                                lambda: self._exited_early() or session.window_of(self.process.pid),

@@ -20,7 +20,8 @@ DESKTOP_GROUPS = {"window": "test_window_e2e", "drag": "test_drag_e2e",
                   "numbers-de": "test_numbers_e2e.NumbersInGerman",
                   "start-up": "test_start_up_e2e", "panel": "test_panel_e2e",
                   "wayland": "test_wayland_e2e", "dark-palette": "test_dark_palette_e2e",
-                  "screens": "test_screens_e2e", "second-start": "test_second_start_e2e"}
+                  "screens": "test_screens_e2e", "second-start": "test_second_start_e2e",
+                  "session-bus": "test_session_bus_e2e", "file-limit": "test_file_limit_e2e"}
 sys.path.insert(0, str(HERE))
 from desktop_rooms import ROOMS  # noqa: E402
 
@@ -33,7 +34,7 @@ DESKTOP_GROUPS.update({"desktop-late-panel": "test_desktop_changes_e2e.LatePanel
 # The programs of a group's desktop beyond Xvfb, openbox and the X tools.
 GROUP_PROGRAMS = {"panel": ("tint2",), "wayland": ("weston", "unshare"),
                   "dark-palette": ("qt6ct",), "screens": ("Xephyr", "xrandr"),
-                  "second-start": ("xlogo",),
+                  "second-start": ("xlogo",), "file-limit": ("prlimit",),
                   **{f"desktop-{name}": room.programs for name, room in ROOMS.items()},
                   "desktop-late-panel": ("tint2",), "desktop-shrunk-screen": ("tint2", "Xephyr",
                                                                                "xrandr"),

@@ -5,6 +5,7 @@ the task bar, which brings it back in place."""
 
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -145,6 +146,8 @@ class MeterInARoom(unittest.TestCase):
         self.assertGreaterEqual(at.y, work.y)
         self.assertLessEqual(at.x + at.width, work.x + work.width)
         self.assertLessEqual(at.y + at.height, work.y + work.height, "under the panel")
+        if ROOM.drag_fault:
+            self.skipTest(ROOM.drag_fault)
         grab = (at.x + meter_layout.TITLE_GRAB[0], at.y + meter_layout.TITLE_GRAB[1])
         self.session.drag(*grab, -300, -200, steps=10)
         wait_for_reading("the window dragged by (-300, -200)", self.meter.geometry,
@@ -193,3 +196,18 @@ class MeterInARoom(unittest.TestCase):
                 if shown is not None:
                     wait_for("the entry to go", lambda: self.entry(shown) is None,
                              deadline_s=10)
+
+    def test_a_second_start_brings_the_minimized_meter_back_in_place(self):
+        session = self.session
+        before = self.meter.geometry()
+        glyph = meter_layout.centre(meter_layout.MINIMIZE_GLYPH)
+        session.pointer_to(before.x + glyph[0], before.y + glyph[1])
+        session.button("click")
+        self.wait_right("the window iconic and listed", self.minimized_state)
+        second = subprocess.run([self.meter_program], env=session.env, capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.wait_right("the window shown again, without an entry", self.shown_state)
+        after = self.meter.geometry()
+        self.assertEqual((after.x, after.y), (before.x, before.y))
+        self.assertIsNone(self.meter.process.poll(), "the running meter goes on")

@@ -4,13 +4,17 @@ seven to nine characters, with a screenshot that must show every number inside i
 every caption exactly as at rest; then steady traffic with the meter stopped for 10 s while
 3 GB more pass (past 2^31 bytes, which 32-bit totals cannot tell from their difference), after
 which the rates show the true traffic or, for the interval across the stop, none, and the
-peaks stay the true ones; and a veth pair that carried traffic deleted, which lowers both
-totals: no rate below zero, no new peak, and the traffic after it measured again."""
+peaks stay the true ones (judged by what the kernel counted over the intervals the meter may
+have measured, not by the test's pacing, which a busy machine upsets); and a veth pair that
+carried traffic deleted, which lowers both totals: no rate below zero, no new peak, and the
+traffic after it measured again."""
 
+import bisect
 import os
 import re
 import signal
 import subprocess
+import sys
 import threading
 import time
 
@@ -27,6 +31,11 @@ STOP_S = 10
 # Sent over lo while the meter is stopped: between 2^31 and 2^32 bytes, whose difference modulo
 # 2^32 reads as a negative signed number.
 BURST_DURING_STOP = 3_000_000_000
+# The meter's period, its window's Timer2.
+METER_PERIOD_S = 2.0
+# How far a rate the meter shows may lie outside what the kernel counted: the meter takes the
+# moment of a reading beside the read itself, not at the kernel's instant.
+RATE_SLACK = 0.02
 # A veth pair with both ends in the meter's namespace: what one end sends, the other receives.
 LEAVING_LINK, LEAVING_PEER = "tw-e2e-gone", "tw-e2e-gone-far"
 # Carried by the pair before it is deleted, each way: what both totals lose, far more than the
@@ -64,6 +73,88 @@ class PacedLoopback:
                     udp.send(payload)
                     sent += self._size
                 time.sleep(0.001)
+
+
+# The sampler of CounterLog, a process of its own so that the test's other threads cannot hold
+# it back: lo's sent bytes every `every` seconds, each with the moment it was read (the monotonic
+# clock is the machine's, the same in every process). A reading the scheduler broke off tells no
+# moment and is left out.
+COUNTER_SAMPLER = """
+import sys, time
+every = float(sys.argv[1])
+while True:
+    before = time.monotonic()
+    with open("/proc/net/dev", "rb") as table:
+        text = table.read()
+    after = time.monotonic()
+    if after - before < 0.002:
+        for line in text.splitlines():
+            name, _, counters = line.partition(b":")
+            if name.strip() == b"lo":
+                print((before + after) / 2, int(counters.split()[8]), flush=True)
+    time.sleep(every)
+"""
+
+
+class CounterLog:
+    """lo's sent bytes as the kernel counts them, read every few milliseconds with the moment
+    of each reading: what the kernel counted over any stretch of the run, to judge the meter's
+    rates by the intervals it measured itself, whatever the test's pacing made of the traffic on
+    a busy machine."""
+
+    def __init__(self, every_s: float = 0.01):
+        self._every = every_s
+        self._sampler = None
+        self.samples: list[tuple[float, int]] = []
+
+    def __enter__(self):
+        self._sampler = subprocess.Popen([sys.executable, "-c", COUNTER_SAMPLER, str(self._every)],
+                                         stdout=subprocess.PIPE, text=True)
+        return self
+
+    def __exit__(self, *_):
+        self._sampler.terminate()
+        out, _ = self._sampler.communicate()
+        # The last line may be cut off by the end.
+        self.samples = [(float(fields[0]), int(fields[1])) for fields in
+                        (line.split() for line in out.splitlines()) if len(fields) == 2]
+
+    def rate_bounds(self, shortest_s: float, longest_s: float,
+                    outside: tuple[float, float]) -> list[tuple[float, float, float, float]]:
+        """For each stretch between two readings: where it starts and ends, and the least and
+        the most bytes per second the counter can have moved over an interval of shortest_s to
+        longest_s that ends in it, neither end within `outside` (while the meter could not
+        read). Each end of the interval lies somewhere between two readings: its bytes and its
+        time each take their least and their most."""
+        samples = self.samples
+        moments = [moment for moment, _ in samples]
+        bounds = []
+        for j in range(len(samples) - 1):
+            if outside[0] < samples[j + 1][0] and samples[j][0] < outside[1]:
+                continue
+            least, most = float("inf"), 0.0
+            first = bisect.bisect_left(moments, samples[j][0] - longest_s) - 1
+            for i in range(max(first, 0), j):
+                if samples[i + 1][0] > outside[0] and samples[i][0] < outside[1]:
+                    continue
+                shortest = max(shortest_s, samples[j][0] - samples[i + 1][0])
+                longest = min(longest_s, samples[j + 1][0] - samples[i][0])
+                if shortest > longest:
+                    continue
+                least = min(least, max(0, samples[j][1] - samples[i + 1][1]) / longest)
+                most = max(most, (samples[j + 1][1] - samples[i][1]) / shortest)
+            if most > 0:
+                bounds.append((samples[j][0], samples[j + 1][0], least, most))
+        return bounds
+
+
+def within_bounds(bounds, first_end: float, last_end: float) -> tuple[float, float]:
+    """The least and the most rate of intervals that end between first_end and last_end."""
+    chosen = [(least, most) for start, end, least, most in bounds
+              if start <= last_end and end >= first_end]
+    if not chosen:
+        raise AssertionError(f"no counter readings between {first_end} and {last_end}")
+    return min(least for least, _ in chosen), max(most for _, most in chosen)
 
 
 def pixel_box(rect) -> tuple[int, int, int, int]:
@@ -164,48 +255,66 @@ class FastAndStoppedNumbers(MeterTestCase):
     def test_rates_and_peaks_stay_true_through_a_stop(self):
         self.rest()
         expected_kb = STEADY_BYTES_PER_S / 1000
-        expected_mbps = STEADY_BYTES_PER_S * 8 / 1e6
-        with PacedLoopback(STEADY_BYTES_PER_S, 8000, limit_s=120):
-            before = netns.KernelCounters.read().sent_of("lo")
-            started = time.monotonic()
-            self.meter.wait_labels("the steady rate", lambda shown: all(
-                abs(self.number(shown[name]) - expected_kb) < expected_kb * 0.03
-                for name in ("Label10", "Label9")), deadline_s=30)
+        with PacedLoopback(STEADY_BYTES_PER_S, 8000, limit_s=120), CounterLog() as counted:
+            self.meter.wait_labels("the steady traffic", lambda shown: all(
+                self.number(shown[name]) > expected_kb / 2 for name in ("Label10", "Label9")),
+                deadline_s=30)
             os.kill(self.meter.process.pid, signal.SIGSTOP)
+            stopped = time.monotonic()  # the meter reads nothing from here until woken
             try:
-                stopped = time.monotonic()
                 stopped_at = netns.KernelCounters.read().sent_of("lo")
                 netns.send_loopback(BURST_DURING_STOP)
                 time.sleep(max(0.0, STOP_S - (time.monotonic() - stopped)))
                 passed = netns.KernelCounters.read().sent_of("lo") - stopped_at
             finally:
+                woken = time.monotonic()
                 os.kill(self.meter.process.pid, signal.SIGCONT)
             self.assertTrue(1 << 31 < passed < 1 << 32, f"{passed} bytes passed during the stop")
             # From the tick that runs first on waking, through the one whose interval spans the
-            # stop, to those after it.
+            # stop, to those after it; each with the moments its labels were read between. For
+            # 12 s and six readings at least, however slowly a busy machine answers.
             readings = []
             end = time.monotonic() + 12
-            while time.monotonic() < end:
+            while time.monotonic() < end or len(readings) < 6:
+                self.assertLess(time.monotonic(), end + 90, f"{len(readings)} readings")
+                asked = time.monotonic()
                 labels = self.meter.labels()
                 if labels is not None:
-                    readings.append(labels)
+                    readings.append((asked, time.monotonic(), labels))
                 time.sleep(0.5)
-            sent = netns.KernelCounters.read().sent_of("lo") - before - passed
-            true_kb = sent / (time.monotonic() - started - STOP_S) / 1000
-        self.assertAlmostEqual(true_kb, expected_kb, delta=expected_kb * 0.03,
-                               msg="the traffic ran at its pace")
-        self.assertGreater(len(readings), 5)
+            time.sleep(0.1)  # a reading beyond the last interval's end
+        # The meter reads the table every refresh and forms a rate every meter period over the
+        # time between two of its readings, which a busy machine stretches or shortens; one
+        # longer than the longest it measures shows no traffic. A rate shown was formed at most
+        # two periods and a refresh before its label was read (ticks run late on a busy
+        # machine), and none of its intervals has an end within the stop.
+        shortest_s, longest_s, stale_s = 1.0, 4 * METER_PERIOD_S, 2 * METER_PERIOD_S + 0.5
+        bounds = counted.rate_bounds(shortest_s, longest_s, (stopped, woken))
+        highest = max(most for _, _, _, most in bounds)
         zero = f"0{self.decimal}0"
-        for labels in readings:
+        shown_highest = 0.0
+        for asked, answered, labels in readings:
+            # The meter's timers stood still while it was stopped.
+            formed_after = asked - stale_s
+            if formed_after < woken:
+                formed_after -= woken - stopped
+            least, most = within_bounds(bounds, formed_after, answered)
             for rate in ("Label10", "Label9"):
                 # The interval across the stop is too long to be measured: it shows no traffic.
-                if labels[rate] != zero:
-                    self.assertAlmostEqual(self.number(labels[rate]), expected_kb,
-                                           delta=expected_kb * 0.06, msg=f"{rate}: {labels}")
+                if labels[rate] == zero:
+                    continue
+                shown = self.number(labels[rate]) * 1000
+                shown_highest = max(shown_highest, shown)
+                self.assertTrue(least * (1 - RATE_SLACK) <= shown <= most * (1 + RATE_SLACK),
+                                f"{rate}: {labels}: {shown:.0f} B/s, while the kernel counted "
+                                f"{least:.0f} to {most:.0f} B/s over the intervals it may have "
+                                f"measured")
             for peak in ("Label7", "Label8"):
-                self.assertAlmostEqual(self.number(labels[peak]), expected_mbps,
-                                       delta=expected_mbps * 0.06, msg=f"{peak}: {labels}")
-
+                # No interval the meter measured, across the stop least of all, carried more.
+                shown = self.number(labels[peak]) * 1e6 / 8
+                self.assertLessEqual(shown, highest * (1 + RATE_SLACK), f"{peak}: {labels}")
+                self.assertGreaterEqual(shown, shown_highest * (1 - RATE_SLACK),
+                                        f"{peak}: below a rate shown; {labels}")
 
     def test_a_link_that_leaves_shows_no_traffic(self):
         zero = f"0{self.decimal}0"

@@ -175,6 +175,7 @@ class XSession:
             pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         self._processes.append(bus)
+        self.bus = bus  # for the tests that stop it
         os.close(write_end)
         with os.fdopen(read_end) as announcement:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = announcement.readline().strip()
@@ -259,6 +260,10 @@ class XSession:
     # --- input ---------------------------------------------------------------------------
 
     def pointer_to(self, x: int, y: int) -> None:
+        # xdotool's --sync waits for the pointer to move, which it never does when it is there.
+        at = re.findall(r"[xy]:(-?\d+)", self.tool("xdotool", "getmouselocation"))
+        if [int(v) for v in at[:2]] == [x, y]:
+            return
         self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def button(self, action: str, button: int = 1) -> None:

@@ -2,9 +2,11 @@
 // knows them and answers on stdout, one JSON line per command read from stdin.
 //
 //   window <program.exe>   the program's visible top-level window: its rectangle, styles,
-//                          minimized state, DPI and every child control with its text
+//                          minimized state, whether it is in front (the foreground window),
+//                          DPI and every child control with its text
 //   dialogs <program.exe>  the program's message boxes (class #32770): title, texts, icon, and
-//                          the shown buttons with the one that Enter presses
+//                          the shown buttons, whether each is enabled, and the one that Enter
+//                          presses
 //   press <dialog> <id>    clicks the button with that control id in the message box, or in
 //                          a page that the dialog holds (an installer's wizard)
 //   system                 desktop, screen size, work areas (the system parameter's and each
@@ -15,6 +17,9 @@
 //   release                closes the files held
 //   version <file>         the file's version information: the fixed file version and the
 //                          strings of its first translation
+//   run <command line>     starts the command line as it is written, as Windows runs a
+//                          registered command (CreateProcess with no separate program name)
+//   status                 whether what `run` started last has ended, and its exit status
 //
 // Texts are read with WM_GETTEXT, as screen readers and UI-automation tools read them. The probe
 // is per-monitor DPI aware, so it sees the same physical pixels as the program it looks at.
@@ -209,8 +214,9 @@ std::string DescribeWindow(const std::wstring& program) {
          ",\"toolwindow\":" + JsonBool((exStyle & WS_EX_TOOLWINDOW) != 0) +
          ",\"appwindow\":" + JsonBool((exStyle & WS_EX_APPWINDOW) != 0) +
          ",\"topmost\":" + JsonBool((exStyle & WS_EX_TOPMOST) != 0) +
-         ",\"iconic\":" + JsonBool(IsIconic(window)) + ",\"dpi\":" + JsonNumber(DpiOf(window)) +
-         ",\"controls\":[" + controls + "]}";
+         ",\"iconic\":" + JsonBool(IsIconic(window)) +
+         ",\"foreground\":" + JsonBool(GetForegroundWindow() == window) +
+         ",\"dpi\":" + JsonNumber(DpiOf(window)) + ",\"controls\":[" + controls + "]}";
 }
 
 // The button that Enter presses: the push button with the keyboard focus, else the dialog's
@@ -241,7 +247,8 @@ std::string DescribeDialog(HWND dialog) {
       }
       AppendItem(buttons, std::string("{\"id\":") + JsonNumber(GetDlgCtrlID(child)) +
                               ",\"text\":" + JsonString(WindowText(child)) +
-                              ",\"default\":" + JsonBool(child == enterButton) + "}");
+                              ",\"default\":" + JsonBool(child == enterButton) +
+                              ",\"enabled\":" + JsonBool(IsWindowEnabled(child)) + "}");
     } else if (_wcsicmp(name.c_str(), L"Static") == 0) {
       if ((style & SS_TYPEMASK) == SS_ICON) {
         // A box without an icon may still hold the control, hidden and empty.
@@ -407,6 +414,36 @@ std::string HoldFile(const std::wstring& file) {
   return "{\"held\":true}";
 }
 
+// What `run` started last; its handle is kept until the next `run`.
+PROCESS_INFORMATION started{};
+
+std::string RunCommandLine(std::wstring commandLine) {
+  if (started.hProcess != nullptr) {
+    CloseHandle(started.hProcess);
+    started = {};
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  // The command line is the caller's to change, as CreateProcessW may.
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &started)) {
+    started = {};
+    return "{\"started\":false,\"error\":" + JsonNumber(GetLastError()) + "}";
+  }
+  CloseHandle(started.hThread);
+  return "{\"started\":true}";
+}
+
+std::string RunStatus() {
+  DWORD status = 0;
+  if (started.hProcess == nullptr || !GetExitCodeProcess(started.hProcess, &status)) {
+    return "{\"error\":\"nothing started\"}";
+  }
+  // STILL_ACTIVE is also a status a program could end with; the wait tells them apart.
+  const bool ended = WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0;
+  return "{\"ended\":" + JsonBool(ended) + ",\"status\":" + JsonNumber(status) + "}";
+}
+
 std::string ReleaseFiles() {
   for (HANDLE handle : heldFiles) {
     CloseHandle(handle);
@@ -459,6 +496,12 @@ std::string Answer(const std::vector<std::wstring>& words) {
   }
   if (words.size() == 1 && words[0] == L"release") {
     return ReleaseFiles();
+  }
+  if (words.size() >= 2 && words[0] == L"run") {
+    return RunCommandLine(PathFrom(words));
+  }
+  if (words.size() == 1 && words[0] == L"status") {
+    return RunStatus();
   }
   return "{\"error\":\"unknown command\"}";
 }

@@ -22,8 +22,10 @@ sys.path.insert(0, str(HERE.parent / "pylib"))
 from tidewatch_testing import SKIP, why_no_namespaces  # noqa: E402
 
 GROUPS = {"window": ["test_meter_under_wine"],
+          "second_start": ["test_second_start_under_wine"],
           "settings": ["test_regional_settings", "test_messages_under_wine",
                        "test_start_up_error_under_wine", "test_large_table_under_wine"],
+          "changing_table": ["test_changing_table_under_wine"],
           "library": ["test_dll_search_under_wine"],
           "installer": ["test_installer_under_wine"],
           "installer_cases": ["test_installer_cases"],

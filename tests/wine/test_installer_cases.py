@@ -1,9 +1,11 @@
 """The installer's cases under Wine, each from a clean prefix: a fresh silent install; silent
 upgrades from an older version's installer with the meter stopped, running, and hung; an
-interactive install over a running meter, answered "close" and "cancel"; silent uninstalls with
-the meter running and hung. After each: exactly which files, shortcuts and keys exist, the
-Uninstall key's values, and the version resources of what is installed against DisplayVersion,
-read by the probe as Windows reads them."""
+interactive install over a running meter, answered "close" and "cancel"; the finish page's "Run
+Tidewatch" with a meter running; the registered uninstall commands run exactly as the Uninstall
+key states them, quietly with the meter stopped, running and hung and with a file held, and
+with the wizard. After each: exactly which files, shortcuts and keys exist, the Uninstall key's
+values, and the version resources of what is installed against DisplayVersion, read by the
+probe as Windows reads them."""
 
 import os
 import re
@@ -141,8 +143,8 @@ class InstallerCases(unittest.TestCase):
             "Publisher": ("REG_SZ", "Tidewatch developers"),
             "DisplayIcon": ("REG_SZ", METER),
             "InstallLocation": ("REG_SZ", FOLDER),
-            "UninstallString": ("REG_SZ", f'"{FOLDER}\\Uninstall.exe"'),
-            "QuietUninstallString": ("REG_SZ", f'"{FOLDER}\\Uninstall.exe" /S'),
+            "UninstallString": ("REG_SZ", f'"{FOLDER}\\Uninstall.exe" _?={FOLDER}'),
+            "QuietUninstallString": ("REG_SZ", f'"{FOLDER}\\Uninstall.exe" /S _?={FOLDER}'),
             "URLInfoAbout": ("REG_SZ", "https://github.com/tidewatch/tidewatch"),
             "NoModify": ("REG_DWORD", "0x1"),
             "NoRepair": ("REG_DWORD", "0x1")})
@@ -169,13 +171,31 @@ class InstallerCases(unittest.TestCase):
                                             if found(d)), None), deadline_s=60, every_s=0.2)
 
     def press(self, program: str, label: str) -> dict:
-        """Presses the wizard's button of that label once the page that shows it is up."""
+        """Presses the wizard's button of that label once the page that shows it is up and the
+        button can be pressed (the last page's Close waits for the work to end)."""
         def has_button(dialog):
-            return any(b["text"].replace("&", "") == label for b in dialog["buttons"])
+            return any(b["text"].replace("&", "") == label and b["enabled"]
+                       for b in dialog["buttons"])
         dialog = self.dialog_with(program, f"the button {label!r}", has_button)
-        button = next(b for b in dialog["buttons"] if b["text"].replace("&", "") == label)
+        button = next(b for b in dialog["buttons"]
+                      if b["text"].replace("&", "") == label and b["enabled"])
         self.assertTrue(self.desktop.probe.ask("press", dialog["hwnd"], button["id"])["pressed"])
         return dialog
+
+    def press_until_gone(self, program: str, label: str) -> None:
+        """Presses the last page's button of that label until the wizard has gone: as the work
+        ends the button is enabled a moment before the wizard takes its press."""
+        def gone():
+            dialog = next((d for d in self.desktop.probe.dialogs(program)
+                           if any(b["text"].replace("&", "") == label for b in d["buttons"])),
+                          None)
+            if dialog is None:
+                return True
+            button = next(b for b in dialog["buttons"] if b["text"].replace("&", "") == label)
+            if button["enabled"]:
+                self.desktop.probe.ask("press", dialog["hwnd"], button["id"])
+            return False
+        wait_for(f"the wizard to go with {label!r}", gone, deadline_s=60, every_s=0.5)
 
     def interactive_install_over_running_meter(self, answer: str):
         """Starts the current installer with its wizard over a running meter of the previous
@@ -296,23 +316,6 @@ class InstallerCases(unittest.TestCase):
                  lambda: self.desktop.probe.window("tidewatch.exe"), deadline_s=60)
         self.assert_installed(version_of(INSTALLER))
 
-    def test_silent_uninstall_with_the_meter_running(self):
-        self.assertEqual(self.install(INSTALLER), 0)
-        before = set(self.drive_c.rglob("*"))
-        meter = self.start_meter()
-        # As Windows runs it, from the Uninstall key.
-        quiet = self.values(UNINSTALL_KEY)["QuietUninstallString"][1]
-        program, switch = re.fullmatch(r'"(.*)" (/S)', quiet).groups()
-        self.assertEqual(self.run_wine(program, switch), 0)
-        wait_for("the uninstaller's copy to end", self.uninstaller_copies_gone, deadline_s=60,
-                 every_s=0.2)
-        self.assertEqual(meter.wait(timeout=30), 0)
-        self.assert_nothing_installed()
-        # Nothing new but the uninstaller's copy in the temporary folder, which Windows deletes
-        # when it next starts.
-        left = set(self.drive_c.rglob("*")) - before
-        self.assertEqual([p for p in left if "Temp" not in p.parts], [])
-
     def test_silent_upgrade_leaves_a_meter_of_another_folder_running(self):
         self.assertEqual(self.install(PREVIOUS), 0)
         portable = self.desktop.prefix.add_file(str(self.folder / "tidewatch.exe"), "Portable",
@@ -324,80 +327,154 @@ class InstallerCases(unittest.TestCase):
         self.assertIsNone(other.poll(), "the meter of another folder ended")
         self.assert_installed(version_of(INSTALLER))
 
-    def uninstall_in_place(self, *switches: str) -> subprocess.Popen:
-        """Starts the uninstaller in place ("_?=", which takes the rest of the command line
-        unquoted), as its own copy runs, so that its status shows: from a batch file, which
-        waits for it and ends with its status."""
-        (self.drive_c / "uninstall.bat").write_text(
-            f'"{FOLDER}\\Uninstall.exe" {" ".join(switches)} _?={FOLDER}\r\n'
-            "exit /b %ERRORLEVEL%\r\n")
-        process = subprocess.Popen(["wine", "cmd", "/c", "C:\\uninstall.bat"],
-                                   env=self.desktop.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop, process)
-        return process
+    def other_meters_gone(self, meter: subprocess.Popen) -> bool:
+        """Whether no process of this prefix but `meter` runs the meter's program."""
+        entry = f"WINEPREFIX={self.desktop.prefix.path}".encode()
+        for process in Path("/proc").iterdir():
+            try:
+                if process.name != str(meter.pid) and \
+                        entry in (process / "environ").read_bytes().split(b"\0") and \
+                        METER.encode() in (process / "cmdline").read_bytes():
+                    return False
+            except OSError:
+                continue
+        return True
 
-    def silent_uninstall_in_place(self) -> int:
-        return self.uninstall_in_place("/S").wait(timeout=120)
+    def test_finish_page_run_brings_back_a_running_meter(self):
+        installer = subprocess.Popen(["wine", str(INSTALLER)], env=self.desktop.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, installer)
+        for label in (NEXT, AGREE, INSTALL):
+            self.press(INSTALLER.name, label)
+        self.dialog_with(INSTALLER.name, "the finish page", lambda d: any(
+            b["text"].replace("&", "") == FINISH for b in d["buttons"]))
+        # Started from the Start menu before Finish is pressed with "Run Tidewatch" on.
+        meter = self.start_meter()
+        first = self.desktop.probe.window("tidewatch.exe")
+        self.press(INSTALLER.name, FINISH)
+        self.assertEqual(installer.wait(timeout=60), 0)
+        # The meter the finish page started has been made by now (Wine's CreateProcess returns
+        # once the process has started); it ends, and the first one stays, alone.
+        wait_for("the second start to end", lambda: self.other_meters_gone(meter),
+                 deadline_s=60, every_s=0.2)
+        self.assertIsNone(meter.poll(), "the running meter ended")
+        shown = self.desktop.probe.ask("window", "tidewatch.exe")
+        self.assertEqual((shown["found"], shown.get("hwnd"), shown.get("rect")),
+                         (1, first["hwnd"], first["rect"]), shown)
+
+    # --- The registered uninstall commands ----------------------------------------------
+    def run_registered(self, value: str) -> None:
+        """Starts the Uninstall key's command of that name exactly as the key states it, as
+        Apps & features and deployment tools run it."""
+        command = self.values(UNINSTALL_KEY)[value][1]
+        self.assertTrue(self.desktop.probe.ask("run", command)["started"], command)
+
+    def registered_status(self) -> int:
+        """The status of the registered command once it has ended (3010 in full: the probe is
+        its parent)."""
+        try:
+            ended = wait_for("the registered command to end",
+                             lambda: (state := self.desktop.probe.ask("status"))["ended"] and state,
+                             deadline_s=120, every_s=0.2)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; the uninstaller shows "
+                                 f"{self.desktop.probe.dialogs('Uninstall.exe')}") from None
+        return ended["status"]
+
+    def scheduled_of_the_installation(self) -> list[str]:
+        """What of the installation Windows is to delete when it next starts."""
+        return [p for p in wine_registry.deleted_at_next_start(self.desktop.env)
+                if p.lower().startswith(FOLDER.lower())]
+
+    def quiet_uninstall_case(self, before: str, status: int, left: str) -> None:
+        """Runs the key's quiet uninstall with the meter `before` ("stopped", "running",
+        "hung") or a file held ("held"), and checks, the moment the command has ended, its
+        status against what is `left`: "nothing", "everything" or "the held file"."""
+        self.assertEqual(self.install(INSTALLER), 0)
+        version = version_of(INSTALLER)
+        present = set(self.drive_c.rglob("*"))
+        meter = self.start_meter() if before in ("running", "hung") else None
+        if before == "hung":
+            self.hang(meter)
+        if before == "held":
+            self.assertTrue(self.desktop.probe.ask("hold", f"{FOLDER}\\LICENSE.txt")["held"])
+            self.addCleanup(self.desktop.probe.ask, "release")
+        installed = self.installed_bytes()
+        self.run_registered("QuietUninstallString")
+        self.assertEqual(self.registered_status(), status)
+        # Ended means ended: no copy of the uninstaller still at work.
+        self.assertTrue(self.uninstaller_copies_gone(), "the uninstaller's copy still runs")
+        if left == "nothing":
+            self.assert_nothing_installed()
+            self.assertEqual(self.scheduled_of_the_installation(), [])
+            # Nothing new but the uninstaller's copies in the temporary folder, which Windows
+            # deletes when it next starts.
+            new = set(self.drive_c.rglob("*")) - present
+            self.assertEqual([p for p in new if "Temp" not in p.parts], [])
+        elif left == "everything":
+            self.assertEqual(self.installed_bytes(), installed)
+            self.assert_installed(version)
+            self.assertEqual(self.scheduled_of_the_installation(), [])
+        else:
+            self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["LICENSE.txt"])
+            self.assertEqual(self.scheduled_of_the_installation(),
+                             sorted([f"{FOLDER}\\LICENSE.txt", f"{FOLDER}\\"]))
+            self.assertEqual(self.state()["shortcuts"], [])
+            self.assertEqual(self.state()["uninstall keys"], [])
+        if before == "running":
+            self.assertEqual(meter.wait(timeout=30), 0)  # closed as its window is closed
+        if before == "hung":
+            self.assertIsNone(meter.poll(), "the hung meter ended")
 
     def interactive_uninstall_over_running_meter(self, answer: str):
-        """Starts the uninstaller's wizard over a running meter and answers the box that says
-        the meter runs; returns the uninstaller's process and the meter's."""
+        """Starts the key's uninstall with its wizard over a running meter and answers the box
+        that says the meter runs; returns the meter's process."""
         self.assertEqual(self.install(INSTALLER), 0)
         meter = self.start_meter()
-        uninstaller = self.uninstall_in_place()
+        self.run_registered("UninstallString")
         box = self.dialog_with("Uninstall.exe", "the box that says Tidewatch runs",
                                lambda d: any(RUNNING_TEXT in t for t in d["texts"]))
         self.assertEqual([b["text"] for b in box["buttons"]], ["OK", "Cancel"], box)
         button = {"close": 1, "cancel": 2}[answer]
         self.assertTrue(self.desktop.probe.ask("press", box["hwnd"], button)["pressed"])
-        return uninstaller, meter
+        return meter
 
     def test_interactive_uninstall_over_a_running_meter_closes_it(self):
-        uninstaller, meter = self.interactive_uninstall_over_running_meter("close")
+        meter = self.interactive_uninstall_over_running_meter("close")
         self.assertEqual(meter.wait(timeout=30), 0)
         self.press("Uninstall.exe", "Uninstall")
-        # Run in place, the uninstaller is itself a file in use, and the box says so.
-        box = self.dialog_with("Uninstall.exe", "the box about files in use", lambda d: any(
-            "Windows removes them when it next starts" in t for t in d["texts"]))
-        self.assertTrue(self.desktop.probe.ask("press", box["hwnd"], 1)["pressed"])
-        self.press("Uninstall.exe", "Close")
-        self.assertEqual(uninstaller.wait(timeout=60), 3010 % 256)
-        self.assertEqual(self.state(), {"files": ["Uninstall.exe"], "shortcuts": [],
-                                        "uninstall keys": [], "vendor key": False})
+        self.press_until_gone("Uninstall.exe", "Close")
+        self.assertEqual(self.registered_status(), 0)
+        self.assertTrue(self.uninstaller_copies_gone(), "the uninstaller's copy still runs")
+        self.assert_nothing_installed()
+        self.assertEqual(self.scheduled_of_the_installation(), [])
 
     def test_interactive_uninstall_over_a_running_meter_cancelled_changes_nothing(self):
-        uninstaller, meter = self.interactive_uninstall_over_running_meter("cancel")
-        self.assertEqual(uninstaller.wait(timeout=60), 2)
+        meter = self.interactive_uninstall_over_running_meter("cancel")
+        self.assertEqual(self.registered_status(), 1)
         self.assertIsNone(meter.poll(), "the meter ended")
         self.assert_installed(version_of(INSTALLER))
 
-    def test_silent_uninstall_with_a_file_in_use_schedules_it_and_says_so(self):
+    def test_interactive_uninstall_cancelled_on_its_first_page_changes_nothing(self):
         self.assertEqual(self.install(INSTALLER), 0)
-        self.assertTrue(self.desktop.probe.ask("hold", f"{FOLDER}\\LICENSE.txt")["held"])
-        try:
-            status = self.silent_uninstall_in_place()
-        finally:
-            self.desktop.probe.ask("release")
-        # ERROR_SUCCESS_REBOOT_REQUIRED, of which a Linux exit status keeps the low byte.
-        self.assertEqual(status, 3010 % 256, "success, with a restart to finish")
-        # The uninstaller itself ran in place: it too is left for the next start.
-        self.assertEqual(sorted(p.name for p in self.folder.iterdir()),
-                         ["LICENSE.txt", "Uninstall.exe"])
-        self.assertEqual(wine_registry.deleted_at_next_start(self.desktop.env),
-                         sorted([f"{FOLDER}\\LICENSE.txt", f"{FOLDER}\\Uninstall.exe", f"{FOLDER}\\"]))
-        self.assertEqual(self.state()["shortcuts"], [])
-        self.assertEqual(self.state()["uninstall keys"], [])
-
-    def test_silent_uninstall_over_a_hung_meter_fails_and_changes_nothing(self):
-        self.assertEqual(self.install(INSTALLER), 0)
-        meter = self.start_meter()
-        before = self.installed_bytes()
-        self.hang(meter)
-        self.assertEqual(self.silent_uninstall_in_place(), 2)
-        self.assertEqual(self.installed_bytes(), before)
+        self.run_registered("UninstallString")
+        self.press("Uninstall.exe", "Cancel")
+        self.assertEqual(self.registered_status(), 1)
         self.assert_installed(version_of(INSTALLER))
 
+
+# The quiet uninstall as the key states it: what runs before it, the status it ends with, and
+# what is left the moment it has ended.
+QUIET_UNINSTALL_CASES = {
+    "meter_stopped": ("stopped", 0, "nothing"),
+    "meter_running": ("running", 0, "nothing"),
+    "meter_hung": ("hung", 2, "everything"),
+    "file_held": ("held", 3010, "the held file"),
+}
+for _name, _case in QUIET_UNINSTALL_CASES.items():
+    setattr(InstallerCases, f"test_registered_quiet_uninstall_{_name}",
+            lambda self, case=_case: self.quiet_uninstall_case(*case))
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,7 +12,7 @@ from xsession import wait_for
 
 STAND_IN = Path(os.environ.get("TIDEWATCH_WINE_PROBE", "")).with_name("iphlpapi.dll")
 MESSAGE = {"title": "Tidewatch", "texts": ["IP Helper is not supported by this system."],
-           "icon": False, "buttons": [{"id": 1, "text": "OK", "default": True}]}
+           "icon": False, "buttons": [{"id": 1, "text": "OK", "default": True, "enabled": True}]}
 
 
 class WithoutTheInterfaceTable(WineMeterTestCase):

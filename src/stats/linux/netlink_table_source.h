@@ -57,8 +57,7 @@ namespace tidewatch::stats::netlink {
 
 class NetlinkTableSource final : public IfTableSource {
  public:
-  // Reads of one snapshot before it gives up on a table that keeps changing under it.
-  static constexpr int kAttempts = 4;
+  static constexpr int kAttempts = kSnapshotAttempts;
   static constexpr std::chrono::seconds kLinkDumpPeriod{30};
   static constexpr int kReadsBetweenLinkDumps = static_cast<int>(kLinkDumpPeriod / kRefreshPeriod);
   static constexpr size_t kLinksPerRefillPeriod = 1000;

@@ -23,17 +23,26 @@ SnapshotResult ReadIfTable(const GetIfTableCall& getIfTable, std::vector<uint8_t
   if (size == 0) {
     return failed("GetIfTable size query gave no size", queryResult);
   }
-  try {
-    buffer.resize(size);  // shrinking keeps the storage for the next, possibly larger, table
-  } catch (const std::exception&) {  // no memory for the table
-    return failed("table buffer of bytes", size);
+  uint32_t result = 0;
+  for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
+    try {
+      buffer.resize(size);  // shrinking keeps the storage for the next, possibly larger, table
+    } catch (const std::exception&) {  // no memory for the table
+      return failed("table buffer of bytes", size);
+    }
+    uint32_t dataSize = size;
+    result = getIfTable(buffer.data(), &dataSize, 0);
+    if (result == 0) {
+      return SnapshotResult::kRows;
+    }
+    // Links came since the size was taken: the failed call tells the size of the table now.
+    // Any other failure would only fail again.
+    if (result != kErrorInsufficientBuffer || dataSize == 0) {
+      break;
+    }
+    size = dataSize;
   }
-  uint32_t dataSize = size;
-  // A table that grew between the two calls fails here; the next snapshot starts over.
-  if (const uint32_t result = getIfTable(buffer.data(), &dataSize, 0); result != 0) {
-    return failed("GetIfTable", result);
-  }
-  return SnapshotResult::kRows;
+  return failed("GetIfTable", result);
 }
 
 }  // namespace tidewatch::stats

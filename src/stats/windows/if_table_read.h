@@ -12,7 +12,8 @@
 
 namespace tidewatch::stats {
 
-inline constexpr uint32_t kErrorNotSupported = 50;  // ERROR_NOT_SUPPORTED
+inline constexpr uint32_t kErrorNotSupported = 50;         // ERROR_NOT_SUPPORTED
+inline constexpr uint32_t kErrorInsufficientBuffer = 122;  // ERROR_INSUFFICIENT_BUFFER
 
 // GetIfTable(pIfTable, pdwSize, bOrder) with fixed-width types: ULONG is 32 bits on Windows but
 // not on every platform that runs the tests.
@@ -20,8 +21,10 @@ using GetIfTableCall = std::function<uint32_t(void* table, uint32_t* size, int32
 
 // Fetches the table that `getIfTable` delivers into `buffer`, the caller's, kept between reads
 // so that its storage is reused; on kRows the table is exactly `buffer`, for the caller to
-// parse. Unless the result is kRows, `failure` says which call failed with which result
-// ("GetIfTable: 122"); otherwise it is emptied.
+// parse. A table that grew after the size was taken (the fill fails with
+// ERROR_INSUFFICIENT_BUFFER) is fetched again into a buffer of the size that failed call gave,
+// up to kSnapshotAttempts fills in all. Unless the result is kRows, `failure` says which call
+// failed with which result ("GetIfTable: 122"); otherwise it is emptied.
 SnapshotResult ReadIfTable(const GetIfTableCall& getIfTable, std::vector<uint8_t>& buffer,
                            std::string& failure);
 

@@ -16,6 +16,9 @@ class MeterActivation : public QObject {
  public:
   MeterActivation(std::unique_ptr<BusConnection> heldName, std::function<void()> bringBack);
 
+  // Whether it still holds the name: false without a connection, or once the bus closed it.
+  bool Serving() const { return bus_ != nullptr; }
+
  private:
   void Read();
   void Answer(const BusMessage& call);

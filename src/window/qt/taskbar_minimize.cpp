@@ -41,6 +41,13 @@ void TaskbarMinimize::BringBack() {
   phase_ = Phase::kRestoring;
   phaseWait_.start();
   phaseDeadline_.start();
+  if (StateOnX11(window_) == X11State::kIconic) {
+    // As a task bar brings a window back: the manager restores, raises and activates it, and
+    // Qt follows. Qt's own way, mapping it again, leaves some managers (muffin) iconifying it
+    // once more when they see it shown.
+    AskToActivateForTheUser(window_);
+    return;
+  }
   window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
   window_.show();
   window_.raise();
@@ -56,7 +63,6 @@ void TaskbarMinimize::Withdraw() {
 
 void TaskbarMinimize::ReturnMinimized() {
   phase_ = Phase::kReturning;
-  askedToIconify_ = false;
   phaseWait_.start();
   phaseDeadline_.start();
   window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
@@ -84,10 +90,6 @@ void TaskbarMinimize::KeepInStep() {
         phaseDeadline_.stop();
       } else if (waitedLongest) {
         phase_ = Phase::kShown;  // the manager keeps it shown: it is a shown window again
-      } else if (state == X11State::kNormal && !askedToIconify_) {
-        askedToIconify_ = true;
-        AskToIconify(window_);
-        return;
       } else {
         return;
       }

@@ -71,9 +71,12 @@ void SetSkipTaskbar(QWidget& window, bool skip) {
   x11::SendToWindowManager(xwindow, netWmState, {skip ? 1u : 0u, skipTaskbar, 0, 1});
 }
 
-void AskToIconify(QWidget& window) {
-  constexpr uint32_t kIconicState = 3;
-  x11::SendToWindowManager(NativeWindow(window), x11::Atom("WM_CHANGE_STATE"), {kIconicState});
+void AskToActivateForTheUser(QWidget& window) {
+  // Source 2, a pager or task bar acting for the user; no timestamp (the user's request came
+  // from another program's start, not as an X event).
+  constexpr uint32_t kForTheUser = 2;
+  x11::SendToWindowManager(NativeWindow(window), x11::Atom("_NET_ACTIVE_WINDOW"),
+                           {kForTheUser, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
 }
 
 }  // namespace tidewatch::window::qt

@@ -12,7 +12,6 @@
 namespace tidewatch::window::win32 {
 namespace {
 
-constexpr wchar_t kFrameClass[] = L"TidewatchMeter";
 constexpr wchar_t kStripClass[] = L"TidewatchTitleStrip";
 constexpr int kFirstChildId = 100;
 constexpr int kProgramIconId = 1;
@@ -37,12 +36,14 @@ MonitorWindow::MonitorWindow(HINSTANCE instance) : instance_(instance), artwork_
   // the title strip's, which the window does not draw: the task bar, the window switcher and
   // screen readers show it.
   const std::wstring title = ToWide(Design(ControlId::lblType).text);
-  window_ =
-      CreateWindowExW(WS_EX_TOOLWINDOW, kFrameClass, title.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0,
-                      0, 0, 0, nullptr, nullptr, instance_, this);
+  window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, title.c_str(), WS_POPUP | WS_CLIPCHILDREN,
+                            0, 0, 0, 0, nullptr, nullptr, instance_, this);
   if (window_ == nullptr) {
     throw std::runtime_error("the system refused the window");
   }
+  // A second start may run with less privilege than this one (a meter started by the
+  // installer's finish page runs as the installer does) and must still reach it.
+  ChangeWindowMessageFilterEx(window_, BringBackMessage(), MSGFLT_ALLOW, nullptr);
   CreateControls();
   const UINT dpi = GetDpiForWindow(window_);
   LayOutControls(dpi != 0 ? static_cast<int>(dpi) : kDesignDpi, nullptr);
@@ -65,7 +66,7 @@ void MonitorWindow::RegisterClasses() {
                                                 IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                 GetSystemMetrics(SM_CYSMICON), 0));
   frame.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  frame.lpszClassName = kFrameClass;
+  frame.lpszClassName = kClassName;
   WNDCLASSEXW strip = frame;
   strip.lpfnWndProc = &MonitorWindow::StripProc;
   strip.hIcon = nullptr;

@@ -25,6 +25,12 @@ namespace tidewatch::window::win32 {
 
 class MonitorWindow {
  public:
+  // The window's class, by which the installer and a second start find a running meter.
+  static constexpr wchar_t kClassName[] = L"TidewatchMeter";
+  // Posted by a second start of the same program: the window is restored if minimized, where
+  // it was, and comes to the front. Registered, as it comes from another process.
+  static UINT BringBackMessage();
+
   // Built hidden at the designed position, with its timers already running; their ticks reach
   // nothing until Connect. Throws std::runtime_error when the system refuses the window.
   explicit MonitorWindow(HINSTANCE instance);
@@ -112,6 +118,7 @@ class MonitorWindow {
   LRESULT OnTimer(WPARAM timerId);
   LRESULT OnSize(WPARAM kind);
   LRESULT OnTaskbarEntry(WPARAM wanted);
+  LRESULT OnBringBack();
   LRESULT OnDpiChanged(WPARAM wParam, const RECT& suggested);
   LRESULT OnGetDpiScaledSize(WPARAM dpi, SIZE& size);
   LRESULT OnSysColorChange();

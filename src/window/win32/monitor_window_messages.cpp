@@ -26,6 +26,9 @@ LRESULT CALLBACK MonitorWindow::FrameProc(HWND hwnd, UINT message, WPARAM wParam
     return DefWindowProcW(hwnd, message, wParam, lParam);
   }
   try {
+    if (message == BringBackMessage()) {
+      return self->OnBringBack();
+    }
     switch (message) {
       case WM_NCCALCSIZE:
         return self->OnFrameNcCalcSize(wParam, lParam);

@@ -30,6 +30,22 @@ void MonitorWindow::Restore() {
   }
 }
 
+UINT MonitorWindow::BringBackMessage() {
+  static const UINT message = RegisterWindowMessageW(L"TidewatchMeterBringBack");
+  return message;
+}
+
+LRESULT MonitorWindow::OnBringBack() {
+  Restore();
+  if (IsWindowVisible(window_) != FALSE) {
+    // The entry is settled now rather than by the message that a restore posts: hiding the
+    // window for that change once it is in front would take it out of the front again.
+    SetTaskbarEntry(IsIconic(window_) != FALSE);
+    SetForegroundWindow(window_);
+  }
+  return 0;
+}
+
 void MonitorWindow::SetTaskbarEntry(bool entry) {
   if (taskbarEntry_ == entry) {
     return;

@@ -335,6 +335,7 @@ def main():
         traffic = after[ns_index(after, ns.va)]["stats64"]
         print(f"  {ns.va}: rx {traffic['rx']}, tx {traffic['tx']}")
 
+        uncompared = None
         if args.native_ifdump:
             if os.access(args.native_ifdump, os.X_OK):
                 n_before, (n_records, n_totals), n_after = read_around(ns, [args.native_ifdump])
@@ -346,7 +347,8 @@ def main():
                       f"BytesSent={n_totals.get('BytesSent')}")
                 report_design_differences(records, n_records)
             else:
-                print(f"native tidewatch-ifdump not found at {args.native_ifdump}: not compared")
+                uncompared = (f"native tidewatch-ifdump not found at {args.native_ifdump}: the "
+                              f"records were not compared with the Linux build's")
 
     failures = [f for c in checks for f in c.failures]
     for failure in failures:
@@ -356,6 +358,10 @@ def main():
         for record in records:
             print(record)
         return 1
+    if uncompared:
+        # Asked to compare and could not: a skip, which fails a run that should compare.
+        print(f"SKIP: {uncompared}")
+        return SKIP
     print("all records match the kernel")
     return 0
 

@@ -13,8 +13,6 @@
 namespace tidewatch::stats {
 namespace {
 
-constexpr uint32_t kErrorInsufficientBuffer = 122;
-
 IfRow MakeRow(uint32_t index) {
   IfRow row;
   row.dwIndex = index;
@@ -33,17 +31,24 @@ struct Call {
 };
 
 // Behaves like the system function: a size query reports `queryResult` and the table's size
-// (or `reportedSize` when set), a data call with enough room copies the table in.
+// (or `reportedSize` when set), a data call with enough room copies the table in. With
+// `linksAddedBeforeFills`, that many of the data calls each find one row more than the call
+// before saw, as links that come while the table is read.
 struct FakeGetIfTable {
   std::vector<uint8_t> table;
   uint32_t queryResult = kErrorInsufficientBuffer;
   std::optional<uint32_t> reportedSize;
   std::optional<uint32_t> dataResult;
+  int linksAddedBeforeFills = 0;
   std::vector<Call> calls;
 
   GetIfTableCall AsCall() {
     return [this](void* buffer, uint32_t* size, int32_t order) -> uint32_t {
       calls.push_back({buffer != nullptr, *size, order});
+      if (buffer != nullptr && linksAddedBeforeFills > 0) {
+        --linksAddedBeforeFills;
+        AddRow();
+      }
       const auto needed = reportedSize.value_or(static_cast<uint32_t>(table.size()));
       if (buffer == nullptr) {
         *size = needed;
@@ -59,6 +64,13 @@ struct FakeGetIfTable {
       std::memcpy(buffer, table.data(), table.size());
       return 0;
     };
+  }
+
+  void AddRow() {
+    std::vector<IfRow> rows;
+    ParseIfTableBuffer(table, rows);
+    rows.push_back(MakeRow(static_cast<uint32_t>(rows.size()) + 1));
+    table = BuildIfTableBuffer(rows);
   }
 };
 
@@ -119,9 +131,7 @@ TEST(ReadIfTable, EarlyEnds) {
        SnapshotResult::kFailed, 1, "GetIfTable size query gave no size: 122"},
       {"no size though the query succeeded", 0, 0u, std::nullopt, SnapshotResult::kFailed, 1,
        "GetIfTable size query gave no size: 0"},
-      {"data call fails, no retry", kErrorInsufficientBuffer, std::nullopt,
-       kErrorInsufficientBuffer, SnapshotResult::kFailed, 2, "GetIfTable: 122"},
-      {"data call fails otherwise", kErrorInsufficientBuffer, std::nullopt, 87u,
+      {"data call fails otherwise: no second attempt", kErrorInsufficientBuffer, std::nullopt, 87u,
        SnapshotResult::kFailed, 2, "GetIfTable: 87"},
   };
   for (const Case& c : cases) {
@@ -142,21 +152,69 @@ TEST(ReadIfTable, EarlyEnds) {
   }
 }
 
-TEST(ReadIfTable, TableThatGrewBetweenTheCallsFailsAndTheNextReadStartsOver) {
+TEST(ReadIfTable, TableThatGrowsWhileReadIsFetchedAgainWithTheSizeTheFailedCallGave) {
+  struct Case {
+    const char* name;
+    int linksAddedBeforeFills;
+    SnapshotResult expected;
+    size_t expectedFills;
+  };
+  const Case cases[] = {
+      {"a link came before the fill: the second fill reads it", 1, SnapshotResult::kRows, 2},
+      {"links came before three fills: the fourth reads them", kSnapshotAttempts - 1,
+       SnapshotResult::kRows, kSnapshotAttempts},
+      {"links came before every fill: no rows", kSnapshotAttempts, SnapshotResult::kFailed,
+       kSnapshotAttempts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGetIfTable fake;
+    fake.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(1), MakeRow(2)});
+    fake.linksAddedBeforeFills = c.linksAddedBeforeFills;
+    std::vector<uint8_t> buffer;
+    std::vector<IfRow> rows;
+    std::string failure;
+
+    EXPECT_EQ(ReadRows(fake, buffer, rows, failure), c.expected);
+
+    ASSERT_EQ(fake.calls.size(), 1 + c.expectedFills);
+    // Each fill after the first has room for exactly the rows the failed fill before it saw.
+    for (size_t fill = 1; fill <= c.expectedFills; ++fill) {
+      const size_t rowsSeenBefore = 2 + (fill - 1);
+      EXPECT_TRUE(fake.calls[fill].withBuffer) << "fill " << fill;
+      EXPECT_EQ(fake.calls[fill].sizeIn, kIfTableHeaderSize + rowsSeenBefore * kIfRowSize)
+          << "fill " << fill;
+    }
+    if (c.expected == SnapshotResult::kRows) {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(rows.size(), 2u + static_cast<size_t>(c.linksAddedBeforeFills));
+      EXPECT_EQ(buffer.size(), fake.table.size());
+    } else {
+      EXPECT_EQ(failure, "GetIfTable: 122");
+      EXPECT_TRUE(rows.empty());
+    }
+  }
+}
+
+TEST(ReadIfTable, FailedFillThatGivesNoSizeIsNotTriedAgain) {
   FakeGetIfTable fake;
   fake.table = BuildIfTableBuffer(std::vector<IfRow>{MakeRow(1), MakeRow(2)});
-  fake.reportedSize = static_cast<uint32_t>(kIfTableHeaderSize + kIfRowSize);  // one row short
+  fake.linksAddedBeforeFills = 1;
+  bool queried = false;
+  const GetIfTableCall noSizeOnFailure = [&](void* table, uint32_t* size, int32_t order) {
+    const uint32_t result = fake.AsCall()(table, size, order);
+    if (queried && result == kErrorInsufficientBuffer) {
+      *size = 0;
+    }
+    queried = true;
+    return result;
+  };
   std::vector<uint8_t> buffer;
-  std::vector<IfRow> rows;
   std::string failure;
 
-  EXPECT_EQ(ReadRows(fake, buffer, rows, failure), SnapshotResult::kFailed);
+  EXPECT_EQ(ReadIfTable(noSizeOnFailure, buffer, failure), SnapshotResult::kFailed);
   EXPECT_EQ(fake.calls.size(), 2u);
   EXPECT_EQ(failure, "GetIfTable: 122");
-
-  fake.reportedSize.reset();
-  EXPECT_EQ(ReadRows(fake, buffer, rows, failure), SnapshotResult::kRows);
-  EXPECT_EQ(rows.size(), 2u);
 }
 
 TEST(ReadIfTable, ReusedBufferIsReadOnlyUpToTheCurrentSize) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "fake_bus.h"
 #include "session_bus_daemon.h"
 #include "window/qt/bus_connection.h"
 #include "window/qt/meter_activation.h"
@@ -86,6 +87,14 @@ TEST_F(SingleMeterTest, AStoppedBusIsSilentAndTheStartEnds) {
   EXPECT_EQ(StartInSession(bus.Address()).outcome, Outcome::kFirst);
 }
 
+// The daemon may stop at any moment: between the greeting and the answer to the claim, too.
+TEST(SingleMeterFakeBusTest, ABusSilentAfterTheGreetingIsSilent) {
+  const testing::FakeBus bus(testing::FakeBus::Manner::kGreetsOnly);
+  EXPECT_EQ(StartInSession(bus.AddressText(), SessionBounds{milliseconds(1000), milliseconds(300)})
+                .outcome,
+            Outcome::kBusSilent);
+}
+
 TEST_F(SingleMeterTest, NoBusWhereNothingListens) {
   for (const char* address :
        {"", "disabled:", "unix:abstract=tw-test-nothing-listens", "unix:path=/nonexistent/bus"}) {
@@ -141,11 +150,15 @@ TEST_F(SingleMeterTest, ABusThatEndsLeavesTheHolderRunning) {
   ASSERT_EQ(first.outcome, Outcome::kFirst);
   int broughtBack = 0;
   MeterActivation activation(std::move(first.heldName), [&] { ++broughtBack; });
+  ASSERT_TRUE(activation.Serving());
   bus.End();
-  // The closed connection is noticed and let go; nothing is brought back for it.
-  for (int round = 0; round < 20; ++round) {
+  // The closed connection is noticed and let go, rather than read again and again; nothing is
+  // brought back for it.
+  const QDeadlineTimer giveUp(30000);
+  while (activation.Serving() && !giveUp.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+  EXPECT_FALSE(activation.Serving());
   EXPECT_EQ(broughtBack, 0);
 }
 

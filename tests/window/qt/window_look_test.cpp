@@ -148,6 +148,20 @@ TEST(WindowPalette, ADarkDesktopPaletteChangesNoPixelOfTheWindow) {
   QApplication::setPalette(desktop);
 }
 
+// The fixed shades themselves, once: the test above compares the window under two palettes
+// with each other, which a changed shade passes. The frame is a raised two-pixel edge, its
+// shadow outermost on the right and at the bottom, and one pixel of face inside it.
+TEST_F(WindowLookTest, TheFrameIsDrawnInTheFixedShades) {
+  const QImage image = Render();
+  const int middle = image.height() / 2;
+  const QColor shadow(118, 118, 118);
+  const QColor face(239, 239, 239);
+  EXPECT_EQ(image.pixelColor(image.width() - 1, middle), shadow);
+  EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 1), shadow);
+  EXPECT_EQ(image.pixelColor(2, middle), face);
+  EXPECT_EQ(image.pixelColor(image.width() - 3, middle), face);
+}
+
 TEST_F(WindowLookTest, RightAlignedTextEndsAtTheLabelsRightEdge) {
   const QRect box = window.Control(ControlId::lblSent)->geometry().translated(3, 3);
   toolkit.SetCaption(ControlId::lblSent, u"7");
