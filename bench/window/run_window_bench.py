@@ -38,6 +38,11 @@ from xsession import XSession, missing_programs, wait_for  # noqa: E402
 
 # Settling time after the windows appear, so that start-up work is not counted.
 SETTLE_S = 3.0
+# Settling time of a program continued for its turn, not counted in the turn: a program that was
+# stopped pays for the stop as it goes on (timers due at once, a read that found its counters
+# dump late), and pays the more the longer it was stopped, which would count against whichever
+# program the turn order puts last.
+TURN_SETTLE_S = 2.0
 # The targets the meter is held to, against the floor of the same run: the CPU ratio at
 # tables of about 4 links and of 1000 and more, and the anonymous memory above the bare window
 # per link.
@@ -153,6 +158,7 @@ def measure_in_turns(pids: dict[str, int], takers: list[str], always: list[str],
         for taker in takers:
             for other in takers:
                 os.kill(pids[other], signal.SIGCONT if other == taker else signal.SIGSTOP)
+            time.sleep(TURN_SETTLE_S)
             turns.append(measure_usage({name: pids[name] for name in [taker, *always]}, seconds))
     finally:
         for name in takers:

@@ -144,7 +144,7 @@ void CIpHelper::FillInterfaces() {
   std::vector<std::shared_ptr<CInterface>>& records = current_->items_;
   if (result == SnapshotResult::kRows) {
     records.resize(std::min(filled_, records.size()));  // what a larger table left over goes
-    if (everyTextStored_ && filled_ == records.size()) {
+    if (everyTextStored_) {
       filledFrom_ = reading_;
     }
     return;
@@ -191,10 +191,14 @@ void CIpHelper::Row(const IfRow& row) {
   if (filled_ < records.size()) {
     records[filled_++] = std::move(record);  // the caller keeps the one it holds
   } else {
+    bool added = false;
     SkipOnFailure([&] {
       current_->Add(record);
       ++filled_;
+      added = true;
     });
+    // Without it, every later record stands a position before its row.
+    everyTextStored_ = everyTextStored_ && added;
   }
 }
 

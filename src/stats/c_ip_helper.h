@@ -52,7 +52,8 @@ class CIpHelper final : private IfRowVisitor {
   std::optional<uint64_t> filledFromBefore_;  // filledFrom_ as the read being made began
   std::optional<uint64_t> reading_;           // the number of the snapshot being read
   bool textsAsBefore_ = false;                // its texts are those the records hold
-  bool everyTextStored_ = true;               // no text step of this read failed
+  // Every row of this read has its record at its own position, every text stored.
+  bool everyTextStored_ = true;
   bool notSupportedShowing_ = false;
 };
 

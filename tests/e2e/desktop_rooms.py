@@ -30,6 +30,9 @@ class Room:
     # Files the room's programs read, written into the run's configuration folder.
     config: dict[str, Path] = field(default_factory=dict)
     env: dict[str, str] = field(default_factory=dict)
+    # A fault of the room's that its drag test would meet now and then, said in a skip: the
+    # drag is then tried in the other rooms only.
+    drag_fault: Optional[str] = None
 
 
 def _spawn_quiet(session: XSession, args: list[str], log: str,
@@ -69,7 +72,9 @@ ROOMS = {room.name: room for room in [
                  CONFIGS / "xfce4-panel.xml"}),
     # MATE's manager without its panel, which does not come up in a private session yet.
     Room("marco", ["marco", "--replace", "--no-composite", "--sm-disable"], ("marco",)),
-    Room("muffin", ["muffin", "--x11", "--replace", "--sm-disable"], ("muffin",)),
+    Room("muffin", ["muffin", "--x11", "--replace", "--sm-disable"], ("muffin",),
+         drag_fault="muffin leaves out one move of a drag now and then (1 run in 38): the "
+                    "window ends a step short of the pointer"),
     Room("openbox-tint2", ["openbox", "--sm-disable"], ("openbox", "tint2"), panel=tint2,
          task_bar=True),
     Room("openbox-lxpanel", ["openbox", "--sm-disable"], ("openbox", "lxpanel"),

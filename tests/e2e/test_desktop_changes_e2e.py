@@ -34,8 +34,10 @@ class DesktopTestCase(unittest.TestCase):
     artifacts = Path(os.environ.get("TIDEWATCH_E2E_ARTIFACTS", "e2e"))
 
     def start(self, session: XSession) -> None:
-        self.session = session
-        self.addCleanup(session.close)
+        """The meter on the session, which ends after it."""
+        if getattr(self, "session", None) is not session:
+            self.session = session
+            self.addCleanup(session.close)
         self.meter = Meter(session, self.meter_program,
                            self.artifacts / "desktop-changes" / f"{self.id().split('.')[-1]}.log")
         self.addCleanup(self.meter.stop)
@@ -125,23 +127,39 @@ class TwoMonitors(DesktopTestCase):
                     f"{at.width}/{round(at.width * 25.4 / 96)}x{at.height}/"
                     f"{round(at.height * 25.4 / 96)}+{at.x}+{at.y}", output]
 
-        self.start(XSession(screen=TWO_MONITORS, screen_commands=(
+        self.session = XSession(screen=TWO_MONITORS, screen_commands=(
             monitor("left", LEFT_MONITOR, "none"),
             # Named after the screen's one output it replaces that output's own monitor.
-            monitor("*primary", PRIMARY_MONITOR, "screen"))))
-        config = tempfile.mkdtemp(prefix="tw-e2e-tint2-")
-        self.addCleanup(shutil.rmtree, config, True)
-        self.panel_config = Path(config) / "tint2rc"
-        # tint2 counts the monitors from the left: the primary is its second.
-        self.panel_config.write_text(Path(PANEL_CONFIG).read_text() + "panel_monitor = 2\n")
+            monitor("*primary", PRIMARY_MONITOR, "screen")))
+        self.addCleanup(self.session.close)
+        self.config = Path(tempfile.mkdtemp(prefix="tw-e2e-tint2-"))
+        self.addCleanup(shutil.rmtree, self.config, True)
+
+    def start_panel_on(self, monitor: int) -> None:
+        """tint2 at the bottom of a monitor, counted from the left as tint2 counts them."""
+        config = self.config / f"tint2rc-{monitor}"
+        config.write_text(Path(PANEL_CONFIG).read_text() + f"panel_monitor = {monitor}\n")
+        self.session.spawn(["tint2", "-c", str(config)])
 
     def primary_start(self, panel: int) -> tuple[float, float]:
         return start_position(PRIMARY_MONITOR.x + PRIMARY_MONITOR.width,
                               PRIMARY_MONITOR.y + PRIMARY_MONITOR.height - panel)
 
     def test_opens_on_the_primary_and_goes_above_its_panel(self):
+        self.start(self.session)
         self.wait_at("the window at the primary's corner", self.primary_start(0))
-        self.session.spawn(["tint2", "-c", str(self.panel_config)])
+        self.start_panel_on(2)
         self.wait_at("the window above the primary's panel", self.primary_start(PANEL_HEIGHT))
         at = self.meter.geometry()
         self.assertGreaterEqual(at.x, PRIMARY_MONITOR.x, "on the primary monitor")
+
+    def test_a_panel_on_the_other_monitor_leaves_the_primary_whole(self):
+        # The desktop's one work area loses the panel's whole band, 312 px above the primary's
+        # bottom; the primary itself keeps all of its height.
+        self.start_panel_on(1)
+        panel_top = LEFT_MONITOR.height - PANEL_HEIGHT
+        wait_for("the panel's strut in the desktop's work area",
+                 lambda: (area := self.session.work_area()) and area.height == panel_top,
+                 deadline_s=30)
+        self.start(self.session)
+        self.wait_at("the window at the primary's own corner", self.primary_start(0))

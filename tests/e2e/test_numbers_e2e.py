@@ -335,10 +335,17 @@ class FastAndStoppedNumbers(MeterTestCase):
         finally:
             subprocess.run(["ip", "link", "del", LEAVING_LINK], check=False)
         received, sent = netns.KernelCounters.read().totals()
+        # What the pair held when the burst was shown: a busy machine drops some of the burst's
+        # frames at the far end, which then count on neither side.
+        held = [sum(row[column] for row in carried.rows if row[0] in (LEAVING_LINK, LEAVING_PEER))
+                for column in (1, 2)]
+        self.assertGreaterEqual(min(held), LEAVING_BYTES // 2, f"the burst was counted: {held}")
         # Modulo 2^32, as the totals count: the earlier tests' traffic left them anywhere.
-        for total, shown in ((received, before["lblRecv"]), (sent, before["lblSent"])):
+        for total, shown, gone in ((received, before["lblRecv"], held[0]),
+                                   (sent, before["lblSent"], held[1])):
             fall = (self.total(shown) - total) % (1 << 32)
-            self.assertTrue(LEAVING_BYTES <= fall < 1 << 31, f"{shown} fell to {total}")
+            self.assertTrue(gone <= fall < 1 << 31, f"{shown} fell to {total}, by less than "
+                            f"the {gone} bytes the pair held")
         # The totals fall on screen within a refresh; the interval that holds the fall ends
         # within 2 s of it, and the next one, which starts at the lower totals, within 4 s.
         readings = []

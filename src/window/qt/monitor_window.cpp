@@ -181,8 +181,9 @@ void MonitorWindow::FollowScreens() {
   connect(qGuiApp, &QGuiApplication::screenRemoved, &screensSettled_, qOverload<>(&QTimer::start));
   connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &screensSettled_,
           qOverload<>(&QTimer::start));
-  // Qt tells no change of the work area while there are several screens, nor of a panel's
-  // struts; the window manager's list of clients and its work area tell both.
+  // The manager's view of the window's state, which the task-bar entry follows; and the
+  // desktop's work area and clients, for changes of the panels that Qt may not pass on (its own
+  // available geometry follows the one published work area, not each screen's struts).
   x11Events_ = std::make_unique<X11Events>(
       *this, X11Events::Handlers{.windowStateChanged = [this] { minimize_.StateChanged(); },
                                  .desktopChanged = [this] { screensSettled_.start(); }});

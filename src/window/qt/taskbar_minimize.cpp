@@ -63,7 +63,6 @@ void TaskbarMinimize::Withdraw() {
 
 void TaskbarMinimize::ReturnMinimized() {
   phase_ = Phase::kReturning;
-  askedToIconify_ = false;
   phaseWait_.start();
   phaseDeadline_.start();
   window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
@@ -91,10 +90,6 @@ void TaskbarMinimize::KeepInStep() {
         phaseDeadline_.stop();
       } else if (waitedLongest) {
         phase_ = Phase::kShown;  // the manager keeps it shown: it is a shown window again
-      } else if (state == X11State::kNormal && !askedToIconify_) {
-        askedToIconify_ = true;
-        AskToIconify(window_);
-        return;
       } else {
         return;
       }

@@ -6,10 +6,10 @@
 // while it is mapped goes unseen until the window manager's list of clients changes. The window
 // therefore leaves that list and comes back to it: withdrawn, then, once the window manager has
 // let go of it, mapped again minimized, without the skip-taskbar state. Every task bar reads
-// the list anew and finds a minimized window to list. After the return the rule holds the
-// window to it: a manager that shows it normal instead (one that ignores the initial state of a
-// window mapped anew) is asked to iconify it, and a manager that puts the skip-taskbar state
-// back while it is minimized (one that rewrites the states after the map) has it taken off.
+// the list anew and finds a minimized window to list. The task-bar state follows the state the
+// manager gives the window, never Qt's view of it: on its way back Qt reports the window normal
+// for a moment between the manager's two writes, and a skip-taskbar request sent then makes
+// some managers show the window again (mutter) or keep it out of the list (marco).
 #pragma once
 
 #include <QElapsedTimer>
@@ -39,7 +39,6 @@ class TaskbarMinimize {
 
   QWidget& window_;
   Phase phase_ = Phase::kShown;
-  bool askedToIconify_ = false;
   QTimer settle_;
   // How long the window has waited in the phase it is in: the manager may never answer.
   QElapsedTimer phaseWait_;

@@ -53,10 +53,8 @@ void SetSkipTaskbar(QWidget& window, bool skip) {
   if (xwindow == XCB_WINDOW_NONE || netWmState == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE) {
     return;
   }
-  if (StateOnX11(window) == X11State::kWithdrawn) {
-    // Until the manager takes the window on the window owns the property; Qt merges it with
-    // its own states on show. A managed window's property is the manager's to write: one
-    // that reads a client's write as a request would take its stale states (hidden) with it.
+  if (!window.windowHandle()->isVisible()) {
+    // Until mapped the window owns the property; Qt merges it with its own states on show.
     std::vector<uint32_t> atoms = x11::Items(xwindow, netWmState, XCB_ATOM_ATOM);
     std::erase(atoms, skipTaskbar);
     if (skip) {
@@ -71,11 +69,6 @@ void SetSkipTaskbar(QWidget& window, bool skip) {
   // Once mapped, the window manager owns it and takes requests as client messages:
   // _NET_WM_STATE_ADD (1) or _REMOVE (0), the state, none, from an ordinary application (1).
   x11::SendToWindowManager(xwindow, netWmState, {skip ? 1u : 0u, skipTaskbar, 0, 1});
-}
-
-void AskToIconify(QWidget& window) {
-  constexpr uint32_t kIconicState = 3;
-  x11::SendToWindowManager(NativeWindow(window), x11::Atom("WM_CHANGE_STATE"), {kIconicState});
 }
 
 void AskToActivateForTheUser(QWidget& window) {

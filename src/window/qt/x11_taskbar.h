@@ -19,10 +19,6 @@ bool MappedOnX11(QWidget& window);
 enum class X11State { kWithdrawn, kNormal, kIconic };
 X11State StateOnX11(QWidget& window);
 
-// The ICCCM request to iconify a mapped window, which managers honour also where they ignore
-// the initial state of a window mapped anew.
-void AskToIconify(QWidget& window);
-
 // The EWMH request to show and activate the window on behalf of the user, as a task bar asks
 // it: managers that keep a client's own request waiting behind their focus rules take this one.
 void AskToActivateForTheUser(QWidget& window);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "fake_bus.h"
 #include "session_bus_daemon.h"
 #include "window/qt/bus_connection.h"
 #include "window/qt/meter_activation.h"
@@ -84,6 +85,14 @@ TEST_F(SingleMeterTest, AStoppedBusIsSilentAndTheStartEnds) {
   EXPECT_EQ(StartInSession(bus.Address(), kShortBounds).outcome, Outcome::kBusSilent);
   bus.Continue();
   EXPECT_EQ(StartInSession(bus.Address()).outcome, Outcome::kFirst);
+}
+
+// The daemon may stop at any moment: between the greeting and the answer to the claim, too.
+TEST(SingleMeterFakeBusTest, ABusSilentAfterTheGreetingIsSilent) {
+  const testing::FakeBus bus(testing::FakeBus::Manner::kGreetsOnly);
+  EXPECT_EQ(StartInSession(bus.AddressText(), SessionBounds{milliseconds(1000), milliseconds(300)})
+                .outcome,
+            Outcome::kBusSilent);
 }
 
 TEST_F(SingleMeterTest, NoBusWhereNothingListens) {
