@@ -35,7 +35,9 @@ DESKTOP_GROUPS.update({"desktop-late-panel": "test_desktop_changes_e2e.LatePanel
 GROUP_PROGRAMS = {"panel": ("tint2",), "wayland": ("weston", "unshare"),
                   "dark-palette": ("qt6ct",), "screens": ("Xephyr", "xrandr"),
                   "second-start": ("xlogo",), "file-limit": ("prlimit",),
-                  **{f"desktop-{name}": room.programs for name, room in ROOMS.items()},
+                  # The other window beside the meter, and show desktop asked of the manager.
+                  **{f"desktop-{name}": (*room.programs, "xlogo", "wmctrl")
+                     for name, room in ROOMS.items()},
                   "desktop-late-panel": ("tint2",), "desktop-shrunk-screen": ("tint2", "Xephyr",
                                                                                "xrandr"),
                   "desktop-two-monitors": ("tint2", "xrandr")}
