@@ -16,7 +16,6 @@
 // before it shows its windows, so the end of it is no sign that the window stays iconic.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,8 +43,7 @@ class TaskbarMinimize {
   QWidget& window_;
   Phase phase_ = Phase::kShown;
   QTimer settle_;
-  // How long the window has waited in the phase it is in: the manager may never answer.
-  QElapsedTimer phaseWait_;
+  // Runs while the window waits in a phase for the manager, which may never answer.
   QTimer phaseDeadline_;
 };
 
