@@ -53,6 +53,11 @@ bool CountersDumper::Busy() const {
   return state_ == State::kRequested || state_ == State::kAbandoned;
 }
 
+bool CountersDumper::HoldsTable() const {
+  const std::lock_guard lock(mutex_);
+  return counters_.capacity() > 0;
+}
+
 void CountersDumper::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -66,6 +71,7 @@ void CountersDumper::Serve() {
     result_ = result;
     if (state_ == State::kAbandoned) {
       state_ = State::kIdle;  // its answer is of a moment gone by
+      std::vector<LinkCounters>().swap(counters_);
       continue;
     }
     state_ = State::kDone;
