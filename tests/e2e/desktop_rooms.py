@@ -37,9 +37,18 @@ class Room:
     # drag is then tried in the other rooms only.
     drag_fault: Optional[str] = None
     # What the manager's show desktop does: "hides" every window; "hides-listed" hides only the
-    # windows task bars list, and so not the shown meter (xfwm4); "none" hides no window (kwin
+    # windows task bars list, and so not the shown meter (xfwm4); "none" hides no window (kwin 5
     # in the room, which has no desktop window of a desktop shell).
     show_desktop: str = "hides"
+
+
+def _kwin_show_desktop() -> str:
+    """kwin 5 (Debian 12) hides no window for show desktop without a desktop shell; kwin 6
+    (Debian 13) hides them all. The installed package tells, without a display to ask kwin."""
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-x11"],
+                             capture_output=True, text=True, timeout=30).stdout
+    major = version.split(":")[-1].split(".")[0]
+    return "none" if major == "5" else "hides"
 
 
 def _spawn_quiet(session: XSession, args: list[str], log: str,
@@ -72,7 +81,7 @@ def xfce4_panel(session: XSession, _: Path) -> None:
 ROOMS = {room.name: room for room in [
     Room("mutter", ["mutter", "--x11", "--replace", "--sm-disable"], ("mutter",)),
     Room("kwin", ["kwin_x11", "--replace"], ("kwin_x11",),
-         env={"QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"}, show_desktop="none"),
+         env={"QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"}, show_desktop=_kwin_show_desktop()),
     Room("xfwm4", ["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"],
          ("xfwm4", "xfce4-panel"), panel=xfce4_panel, task_bar=True,
          config={"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml":
