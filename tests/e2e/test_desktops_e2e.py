@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 from typing import Optional
@@ -21,6 +22,9 @@ ROOM = ROOMS.get(os.environ.get("TIDEWATCH_E2E_ROOM", ""))
 GLYPH_MINIMIZES = int(os.environ.get("TIDEWATCH_E2E_MINIMIZES", "20"))
 MANAGER_MINIMIZES = 5
 TITLE = "Tidewatch: Loopback"
+# How long the task bar shows the same entry before the test takes it for the entry: marco
+# draws a minimize as a frame shrinking over the screen, the task bar's row included.
+ENTRY_SETTLED_S = 0.2
 
 
 def start_position(work: Geometry) -> tuple[float, float]:
@@ -96,6 +100,19 @@ class MeterInARoom(unittest.TestCase):
             return None
         work = self.session.work_area_or_screen()
         return (box[0] + box[2]) // 2, work.y + work.height + (box[1] + box[3]) // 2
+
+    def settled_entry(self, shown: list[bytes]) -> Optional[tuple[int, int]]:
+        """The entry once the task bar has shown it unchanged for ENTRY_SETTLED_S."""
+        seen = {"entry": None, "since": time.monotonic()}
+
+        def settled():
+            now = self.entry(shown)
+            if now != seen["entry"]:
+                seen.update(entry=now, since=time.monotonic())
+                return None
+            return now if now and time.monotonic() - seen["since"] >= ENTRY_SETTLED_S else None
+
+        return wait_for("an entry in the task bar", settled, deadline_s=5)
 
     def minimized_state(self) -> Optional[str]:
         """None when the window is iconic, listed among the manager's clients and in no
@@ -175,8 +192,7 @@ class MeterInARoom(unittest.TestCase):
                 entry = None
                 if shown is not None:
                     try:
-                        entry = wait_for("an entry in the task bar",
-                                         lambda: self.entry(shown), deadline_s=5)
+                        entry = self.settled_entry(shown)
                     except AssertionError:
                         save_rows(self.task_bar_rows(),
                                   self.log_dir / f"no-entry-{how}-{attempt}.png")

@@ -43,6 +43,8 @@ class TaskbarMinimize {
   // How long the window has waited in the phase it is in: the manager may never answer.
   QElapsedTimer phaseWait_;
   QTimer phaseDeadline_;
+  // Whether the manager, which mapped the returning window shown, was asked to iconify it.
+  bool askedToIconify_ = false;
 };
 
 }  // namespace tidewatch::window::qt
