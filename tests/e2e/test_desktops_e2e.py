@@ -163,8 +163,6 @@ class MeterInARoom(unittest.TestCase):
         self.assertGreaterEqual(at.y, work.y)
         self.assertLessEqual(at.x + at.width, work.x + work.width)
         self.assertLessEqual(at.y + at.height, work.y + work.height, "under the panel")
-        if ROOM.drag_fault:
-            self.skipTest(ROOM.drag_fault)
         grab = (at.x + meter_layout.TITLE_GRAB[0], at.y + meter_layout.TITLE_GRAB[1])
         self.session.drag(*grab, -300, -200, steps=10)
         wait_for_reading("the window dragged by (-300, -200)", self.meter.geometry,

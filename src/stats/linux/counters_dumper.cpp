@@ -50,6 +50,11 @@ bool CountersDumper::Busy() const {
   return state_ == State::kRequested || state_ == State::kAbandoned;
 }
 
+bool CountersDumper::HoldsTable() const {
+  const std::lock_guard lock(mutex_);
+  return counters_.capacity() > 0;
+}
+
 void CountersDumper::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -63,6 +68,7 @@ void CountersDumper::Serve() {
     result_ = result;
     if (state_ == State::kAbandoned) {
       state_ = State::kIdle;  // its answer is of a moment gone by
+      std::vector<LinkCounters>().swap(counters_);
     } else {
       state_ = State::kDone;
       changed_.notify_all();
