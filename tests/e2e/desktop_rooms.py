@@ -34,6 +34,10 @@ class Room:
     # its own, the run's, where they are written.
     home: dict[str, Path] = field(default_factory=dict)
     env: dict[str, str] = field(default_factory=dict)
+    # Whether the manager now and then puts the skip-taskbar state back on the window once it
+    # is back minimized (marco): the room then also tries the meter taking it off again, the
+    # manager asked for the state by wmctrl.
+    puts_skip_taskbar_back: bool = False
 
 
 def _spawn_quiet(session: XSession, args: list[str], log: str,
@@ -95,10 +99,11 @@ ROOMS = {room.name: room for room in [
          config={"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml":
                  CONFIGS / "xfce4-panel.xml"}),
     # mate-panel reads its panels from the settings: the room's, in a keyfile of its own.
-    Room("marco", ["marco", "--replace", "--no-composite", "--sm-disable"], ("marco", "mate-panel"),
+    Room("marco", ["marco", "--replace", "--no-composite", "--sm-disable"],
+         ("marco", "mate-panel", "wmctrl"),
          panel=mate_panel, task_bar=True,
          config={"glib-2.0/settings/keyfile": CONFIGS / "mate-panel.keyfile"},
-         env={"GSETTINGS_BACKEND": "keyfile"}),
+         env={"GSETTINGS_BACKEND": "keyfile"}, puts_skip_taskbar_back=True),
     Room("muffin", ["muffin", "--x11", "--replace", "--sm-disable"], ("muffin",)),
     Room("openbox-tint2", ["openbox", "--sm-disable"], ("openbox", "tint2"), panel=tint2,
          task_bar=True),

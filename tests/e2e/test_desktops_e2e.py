@@ -225,3 +225,31 @@ class MeterInARoom(unittest.TestCase):
         after = self.meter.geometry()
         self.assertEqual((after.x, after.y), (before.x, before.y))
         self.assertIsNone(self.meter.process.poll(), "the running meter goes on")
+
+    def test_a_skip_taskbar_state_put_back_on_the_iconic_window_is_taken_off_again(self):
+        # marco now and then puts the skip-taskbar state back on the window once it is back
+        # minimized, and the task bar drops the entry. The test has the manager do so, asked as
+        # another client would, while the window is iconic and listed. tint2 and lxpanel would
+        # not list the window again, as they follow no state change of a window they dropped;
+        # their manager never puts the state back.
+        if not ROOM.puts_skip_taskbar_back:
+            self.skipTest(f"{ROOM.name} puts no skip-taskbar state back")
+        session = self.session
+        wait_for("the title to name the interface",
+                 lambda: session.tool("xdotool", "getwindowname", self.window).strip() == TITLE)
+        before = self.meter.geometry()
+        shown = self.task_bar_rows() if ROOM.task_bar else None
+        glyph = meter_layout.centre(meter_layout.MINIMIZE_GLYPH)
+        session.pointer_to(before.x + glyph[0], before.y + glyph[1])
+        session.button("click")
+        self.wait_right("the window iconic and listed", self.minimized_state)
+        session.tool("wmctrl", "-i", "-r", self.window, "-b", "add,skip_taskbar")
+        self.wait_right("the skip-taskbar state taken off again", self.minimized_state)
+        if shown is not None:
+            session.pointer_to(*self.settled_entry(shown))
+            session.button("click")
+        else:
+            session.tool("xdotool", "windowactivate", self.window)
+        self.wait_right("the window shown again, without an entry", self.shown_state)
+        after = self.meter.geometry()
+        self.assertEqual((after.x, after.y), (before.x, before.y))
