@@ -35,9 +35,12 @@ class Room:
     home: dict[str, Path] = field(default_factory=dict)
     env: dict[str, str] = field(default_factory=dict)
     # Whether the manager now and then puts the skip-taskbar state back on the window once it
-    # is back minimized (marco): the room then also tries the meter taking it off again, the
-    # manager asked for the state by wmctrl.
+    # is back minimized (marco): the room then also tries the meter taking it off again.
     puts_skip_taskbar_back: bool = False
+    # What the manager's show desktop does: "hides" every window; "hides-listed" hides only the
+    # windows task bars list, and so not the shown meter (xfwm4); "none" hides no window (kwin
+    # in the room, which has no desktop window of a desktop shell).
+    show_desktop: str = "hides"
 
 
 def _spawn_quiet(session: XSession, args: list[str], log: str,
@@ -93,15 +96,14 @@ def xfce4_panel(session: XSession, _: Path) -> None:
 ROOMS = {room.name: room for room in [
     Room("mutter", ["mutter", "--x11", "--replace", "--sm-disable"], ("mutter",)),
     Room("kwin", ["kwin_x11", "--replace"], ("kwin_x11",),
-         env={"QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"}),
+         env={"QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"}, show_desktop="none"),
     Room("xfwm4", ["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"],
          ("xfwm4", "xfce4-panel"), panel=xfce4_panel, task_bar=True,
          config={"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml":
-                 CONFIGS / "xfce4-panel.xml"}),
+                 CONFIGS / "xfce4-panel.xml"}, show_desktop="hides-listed"),
     # mate-panel reads its panels from the settings: the room's, in a keyfile of its own.
     Room("marco", ["marco", "--replace", "--no-composite", "--sm-disable"],
-         ("marco", "mate-panel", "wmctrl"),
-         panel=mate_panel, task_bar=True,
+         ("marco", "mate-panel"), panel=mate_panel, task_bar=True,
          config={"glib-2.0/settings/keyfile": CONFIGS / "mate-panel.keyfile"},
          env={"GSETTINGS_BACKEND": "keyfile"}, puts_skip_taskbar_back=True),
     Room("muffin", ["muffin", "--x11", "--replace", "--sm-disable"], ("muffin",)),
