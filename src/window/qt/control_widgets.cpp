@@ -83,8 +83,13 @@ void TitleLabel::Report(MouseAction action, int button, QMouseEvent* event) {
     // Measured from where the window stands as the window itself last moved it. The event's
     // own position is measured from where the server had the window when the pointer moved,
     // and a window manager that answers moves late (mutter, kwin) has it there a move or two
-    // behind: the drag would count those moves twice and run away from the pointer.
-    const QPointF at = mapFromGlobal(event->globalPosition());
+    // behind: the drag would count those moves twice and run away from the pointer. The
+    // window's widget geometry is the one its Left and Top read; mapFromGlobal reads the
+    // native window's, which Qt sets from each answer as it arrives and the widget's only
+    // later, so between the two a drag step mixing them fell a step short (muffin).
+    const QWidget* top = window();
+    const QPointF at =
+        event->globalPosition() - QPointF(top->geometry().topLeft() + mapTo(top, QPoint(0, 0)));
     handler_(action, button, ShiftSet(event->modifiers()), PixelsToTwips(at.x()),
              PixelsToTwips(at.y()));
   }
