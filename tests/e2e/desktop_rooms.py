@@ -30,8 +30,8 @@ class Room:
     task_bar: bool = False
     # Files the room's programs read, written into the run's configuration folder.
     config: dict[str, Path] = field(default_factory=dict)
-    # Files the room's programs read only from the home folder: the room then has a home of
-    # its own, the run's, where they are written.
+    # Files the room's programs read from the home folder alone, where they also write their
+    # defaults (fluxbox): the room then has a home of its own, in the run's folder.
     home: dict[str, Path] = field(default_factory=dict)
     env: dict[str, str] = field(default_factory=dict)
     # Whether the manager now and then puts the skip-taskbar state back on the window once it

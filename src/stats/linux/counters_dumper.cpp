@@ -22,7 +22,10 @@ std::optional<DumpResult> CountersDumper::Dump(std::vector<LinkCounters>& counte
   }
   counters_.swap(counters);  // the caller's storage is reused for this dump
   state_ = State::kRequested;
+  // Told with the lock free, so that the dump's thread does not wake only to wait for it.
+  lock.unlock();
   changed_.notify_all();
+  lock.lock();
   if (!changed_.wait_for(lock, bound_, [this] { return state_ == State::kDone; })) {
     state_ = State::kAbandoned;
     return std::nullopt;
@@ -69,10 +72,12 @@ void CountersDumper::Serve() {
     if (state_ == State::kAbandoned) {
       state_ = State::kIdle;  // its answer is of a moment gone by
       std::vector<LinkCounters>().swap(counters_);
-    } else {
-      state_ = State::kDone;
-      changed_.notify_all();
+      continue;
     }
+    state_ = State::kDone;
+    lock.unlock();
+    changed_.notify_all();
+    lock.lock();
   }
 }
 

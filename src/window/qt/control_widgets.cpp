@@ -80,16 +80,15 @@ void TitleLabel::Report(MouseAction action, int button, QMouseEvent* event) {
     return;  // a button the window does not know (back, forward, ...)
   }
   if (handler_) {
-    // Measured from where the window stands as the window itself last moved it. The event's
-    // own position is measured from where the server had the window when the pointer moved,
-    // and a window manager that answers moves late (mutter, kwin) has it there a move or two
-    // behind: the drag would count those moves twice and run away from the pointer. The
-    // window's widget geometry is the one its Left and Top read; mapFromGlobal reads the
-    // native window's, which Qt sets from each answer as it arrives and the widget's only
-    // later, so between the two a drag step mixing them fell a step short (muffin).
+    // Measured from where the window stands as the window itself last moved it, the position
+    // the drag reads back as the window's Left and Top. The event's own position is measured
+    // from where the server had the window when the pointer moved, and a window manager that
+    // answers moves late (mutter, kwin) has it there a move or two behind: the drag would
+    // count those moves twice and run away from the pointer. Qt's mapping from the screen is
+    // no better: it follows the native window's geometry, which the manager's late answers
+    // set at other moments than the widget's, and under load a drag's last step fell short.
     const QWidget* top = window();
-    const QPointF at =
-        event->globalPosition() - QPointF(top->geometry().topLeft() + mapTo(top, QPoint(0, 0)));
+    const QPointF at = mapFrom(top, event->globalPosition() - QPointF(top->geometry().topLeft()));
     handler_(action, button, ShiftSet(event->modifiers()), PixelsToTwips(at.x()),
              PixelsToTwips(at.y()));
   }
