@@ -14,7 +14,7 @@
 //                 sysfs caches empty)
 //
 // With --paced SECONDS it measures instead what the meter's pace costs: each of the stats dump,
-// the source and CIpHelper alone, once every 500 ms for SECONDS, as CPU seconds per minute
+// the source and CIpHelper alone, once every refresh period for SECONDS, as CPU seconds per minute
 // (user and system, from getrusage), each warmed by one read before, as the meter is after its
 // start; the stats dump is the floor, and the others are given as multiples of it. Last, the
 // source once more while its counters dump never answers, so that each read takes the
@@ -45,6 +45,7 @@
 #include "stats/c_ip_helper.h"
 #include "stats/linux/netlink_table_source.h"
 #include "stats/linux/system_calls.h"
+#include "stats/meter_periods.h"
 
 namespace {
 
@@ -127,10 +128,11 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// CPU seconds per minute of `run` done twice a second for `seconds`.
+// CPU seconds per minute of `run` done once a refresh period for `seconds`.
 double PacedCpuPerMinute(const std::function<void()>& run, double seconds) {
-  constexpr auto kInterval = std::chrono::milliseconds(500);
-  const int reads = std::max(1, static_cast<int>(seconds * 2));
+  constexpr auto kInterval = tidewatch::stats::kRefreshPeriod;
+  constexpr double kIntervalSeconds = std::chrono::duration<double>(kInterval).count();
+  const int reads = std::max(1, static_cast<int>(seconds / kIntervalSeconds));
   const double cpuBefore = CpuSeconds();
   auto next = Clock::now();
   for (int i = 0; i < reads; ++i) {
@@ -139,7 +141,7 @@ double PacedCpuPerMinute(const std::function<void()>& run, double seconds) {
     std::this_thread::sleep_until(next);
   }
   const double cpu = CpuSeconds() - cpuBefore;
-  return cpu / (reads * 0.5) * 60.0;
+  return cpu / (reads * kIntervalSeconds) * 60.0;
 }
 
 // The kernel's calls, but the counters dump never answers until Release(): every read of a
@@ -233,11 +235,12 @@ int RunPaced(double seconds) {
     held.Release();
   }
   std::printf(
-      "rows=%zu  twice a second for %.0f s, CPU s/min: stats dump %.3f  source %.3f (x%.2f)  "
+      "rows=%zu  every %lld ms for %.0f s, CPU s/min: stats dump %.3f  source %.3f (x%.2f)  "
       "CIpHelper %.3f (x%.2f)  source from /proc/net/dev %.3f (x%.2f of the source; goal at most "
       "1.5; %llu of its reads late)\n",
-      rows, seconds, statsCpu, sourceCpu, sourceCpu / statsCpu, helperCpu, helperCpu / statsCpu,
-      lateCpu, lateCpu / sourceCpu, static_cast<unsigned long long>(lateReads));
+      rows, static_cast<long long>(tidewatch::stats::kRefreshPeriod.count()), seconds, statsCpu,
+      sourceCpu, sourceCpu / statsCpu, helperCpu, helperCpu / statsCpu, lateCpu,
+      lateCpu / sourceCpu, static_cast<unsigned long long>(lateReads));
   return sink == 0 ? 1 : 0;
 }
 

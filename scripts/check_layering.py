@@ -36,6 +36,7 @@ KINDS = {
     "window/win32": r"window/win32/\w+\.h",
     "artwork": r"artwork/\w+\.h",
     "win32 artwork ids": r"window/win32/artwork_resources\.h",  # plain numbers, no Windows API
+    "meter periods": r"stats/meter_periods\.h",  # two durations, no code of the reader
     "app/qt": r"app/(qt_meter|reader_maker)\.h",
     "app/win32": r"app/(win32_\w+|reader_maker)\.h",
     "app": r"app/reader_maker\.h",
@@ -74,8 +75,9 @@ def folder_rules() -> dict[str, tuple[str, ...]]:
         "bench": ("std", "posix", "linux", "libmnl", "stats", "stats/linux", "helper"),
         "bench/reliability": ("std", "helper"),
         "bench/rtnl": ("std", "posix", "linux", "stats", "helper"),
-        "bench/window": ("std", "helper") + TOOLKITS["qt"],
-        "bench/win32": ("std",) + TOOLKITS["win32"],
+        # The bare windows run the meter's timers and nothing else of it.
+        "bench/window": ("std", "helper", "meter periods") + TOOLKITS["qt"],
+        "bench/win32": ("std", "meter periods") + TOOLKITS["win32"],
     }
     for toolkit, kinds in TOOLKITS.items():
         rules[f"src/window/{toolkit}"] = rules["src/window"] + kinds

@@ -1,7 +1,7 @@
 // How long one read can keep the reading thread while the kernel's rtnl lock is held elsewhere
 // (bench/rtnl/run_rtnl_stall_bench.sh tears down a namespace of thousands of links meanwhile).
-// Each of these runs on a thread of its own, every 500 ms as the meter reads, so that one that
-// waits on the lock does not shield the others from it:
+// Each of these runs on a thread of its own, every refresh period as the meter reads, so that one
+// that waits on the lock does not shield the others from it:
 //
 //   meter         CIpHelper::Interfaces() and both totals, what the window's thread runs
 //   stats dump    a bare RTM_GETSTATS dump of the 64-bit link counters
@@ -27,6 +27,7 @@
 #include "bare_dump.h"
 #include "stats/c_interfaces.h"
 #include "stats/c_ip_helper.h"
+#include "stats/meter_periods.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
         sink += kind.read();
         kind.wall.push_back(Millis(Clock::now() - before).count());
         kind.system.push_back(ThreadSystemMillis() - systemBefore);
-        tick += std::chrono::milliseconds(500);
+        tick += tidewatch::stats::kRefreshPeriod;
         std::this_thread::sleep_until(tick);
       }
     });
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
   for (const size_t each : sinks) {
     sink += each;
   }
-  std::printf("%zu reads each, every 500 ms\n", kinds.front().wall.size());
+  std::printf("%zu reads each, every %lld ms\n", kinds.front().wall.size(),
+              static_cast<long long>(tidewatch::stats::kRefreshPeriod.count()));
   for (const Kind& kind : kinds) {
     std::printf("  %-14s longest %8.1f ms  median %6.2f ms  longest in the kernel %6.1f ms\n",
                 kind.name, Longest(kind.wall), Median(kind.wall), Longest(kind.system));

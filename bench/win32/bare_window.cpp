@@ -7,8 +7,11 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cwchar>
 #include <vector>
+
+#include "stats/meter_periods.h"
 
 namespace {
 
@@ -16,6 +19,10 @@ constexpr int kLabelCount = 20;
 constexpr int kColumns = 4;
 constexpr UINT_PTR kTotalsTimer = 1;
 constexpr UINT_PTR kRatesTimer = 2;
+
+constexpr UINT Milliseconds(std::chrono::milliseconds period) {
+  return static_cast<UINT>(period.count());
+}
 
 std::array<HWND, kLabelCount> labels{};
 int totals_tick = 0;
@@ -101,8 +108,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show) 
                         (i % kColumns) * 52, (i / kColumns) * 15, 50, 15, window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + i)), instance, nullptr);
   }
-  SetTimer(window, kTotalsTimer, 500, nullptr);
-  SetTimer(window, kRatesTimer, 2000, nullptr);
+  SetTimer(window, kTotalsTimer, Milliseconds(tidewatch::stats::kRefreshPeriod), nullptr);
+  SetTimer(window, kRatesTimer, Milliseconds(tidewatch::stats::kMeterPeriod), nullptr);
   ShowWindow(window, show);
 
   MSG message;

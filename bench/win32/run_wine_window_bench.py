@@ -1,8 +1,8 @@
 """CPU time, memory and wineserver requests of the Windows meter under Wine beside a bare
 Win32 window with 20 STATIC labels and the same two timers, and beside the floor of any meter:
 that bare window reading the interface table as the meter does (GetIfTable's size query and
-fill every 500 ms). All three run on one private Xvfb + openbox desktop and one wineserver, in a
-network namespace of their own with a trickle of traffic on its loopback.
+fill on every refresh). All three run on one private Xvfb + openbox desktop and one wineserver,
+in a network namespace of their own with a trickle of traffic on its loopback.
 
 Two rounds, each on a desktop of its own: CPU and memory first, on a quiet server; then the
 requests, counted from the trace of a wineserver started with -d1 (which slows every request,
@@ -36,6 +36,7 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from run_window_bench import (SETTLE_S, measure_usage,  # noqa: E402
                               print_usage, trickle_over_loopback)
 from wine_desktop import WineDesktop, stop  # noqa: E402
+from tidewatch_testing import REFRESH_PERIOD_MS  # noqa: E402
 
 # The goals the meter is held to, against the bare window and the floor of the same run.
 CPU_RATIO_GOAL = 1.3
@@ -185,7 +186,7 @@ def measure(args) -> None:
 
     print(f"Windows window benchmark: {usage.seconds:.1f} s under Wine on Xvfb + openbox, the "
           "three programs side by side, 10 kB/s on lo; the floor is the bare window reading "
-          "GetIfTable (size query and fill) every 500 ms")
+          f"GetIfTable (size query and fill) every {REFRESH_PERIOD_MS} ms")
     print_usage(usage)
     print("(the wineserver serves all three; its time is not counted in any)")
     cpu = usage.cpu_per_minute

@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include "stats/meter_periods.h"
+
 namespace {
 
 constexpr int kLabelCount = 20;
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
   int totalsTick = 0;
   QTimer totals;
   totals.setTimerType(Qt::PreciseTimer);
-  totals.setInterval(500);
+  totals.setInterval(tidewatch::stats::kRefreshPeriod);
   QObject::connect(&totals, &QTimer::timeout, [&] {
     ++totalsTick;
     labels[1]->setText(QLocale::c().toString(1000000 + totalsTick));
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
   int ratesTick = 0;
   QTimer rates;
   rates.setTimerType(Qt::PreciseTimer);
-  rates.setInterval(2000);
+  rates.setInterval(tidewatch::stats::kMeterPeriod);
   QObject::connect(&rates, &QTimer::timeout, [&] {
     ++ratesTick;
     for (int label : {9, 11, 13, 15}) {

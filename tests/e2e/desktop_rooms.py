@@ -29,6 +29,9 @@ class Room:
     task_bar: bool = False
     # Files the room's programs read, written into the run's configuration folder.
     config: dict[str, Path] = field(default_factory=dict)
+    # Files the room's programs read only from the home folder: the room then has a home of
+    # its own, the run's, where they are written.
+    home: dict[str, Path] = field(default_factory=dict)
     env: dict[str, str] = field(default_factory=dict)
     # A fault of the room's that its drag test would meet now and then, said in a skip: the
     # drag is then tried in the other rooms only.
@@ -80,6 +83,12 @@ ROOMS = {room.name: room for room in [
     Room("openbox-lxpanel", ["openbox", "--sm-disable"], ("openbox", "lxpanel"),
          panel=lxpanel, task_bar=True,
          config={"lxpanel/tidewatch/panels/panel": CONFIGS / "lxpanel-panel"}),
+    # Two managers that draw their own task bar.
+    Room("icewm", ["icewm", "--replace"], ("icewm",), task_bar=True,
+         config={"icewm/preferences": CONFIGS / "icewm-preferences"}),
+    Room("fluxbox", ["fluxbox"], ("fluxbox",), task_bar=True,
+         home={".fluxbox/init": CONFIGS / "fluxbox-init",
+               ".fluxbox/style": CONFIGS / "fluxbox-style"}),
 ]}
 
 
@@ -89,11 +98,14 @@ def room_session(room: Room, config_root: Path, with_panel: bool = True,
     told otherwise, its panel."""
     config = config_root / "config"
     data = config_root / "data"
-    for target, source in room.config.items():
-        path = (config / target).resolve()
-        path.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(source, path)
+    home = config_root / "home"
+    for folder, files in ((config, room.config), (home, room.home)):
+        for target, source in files.items():
+            path = (folder / target).resolve()
+            path.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(source, path)
     env = {"XDG_CONFIG_HOME": str(config), "XDG_DATA_HOME": str(data),
+           **({"HOME": str(home)} if room.home else {}),
            "XDG_DATA_DIRS": f"{data}:/usr/local/share:/usr/share",
            "GSETTINGS_BACKEND": "memory",
            **room.env}

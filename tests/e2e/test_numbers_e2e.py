@@ -22,6 +22,7 @@ import meter_layout
 import netns
 from meter_run import MeterTestCase
 from screenshot import region_rows, save_rows
+from tidewatch_testing import METER_PERIOD_MS, REFRESH_PERIOD_MS
 
 # Fast enough that rates run to 9 characters and peaks to 7, paced well below 1 GB/s so that one
 # 2 s interval stays far below 2^31 bytes.
@@ -31,8 +32,9 @@ STOP_S = 10
 # Sent over lo while the meter is stopped: between 2^31 and 2^32 bytes, whose difference modulo
 # 2^32 reads as a negative signed number.
 BURST_DURING_STOP = 3_000_000_000
-# The meter's period, its window's Timer2.
-METER_PERIOD_S = 2.0
+# The meter's two periods, its window's Timer1 and Timer2.
+REFRESH_PERIOD_S = REFRESH_PERIOD_MS / 1000
+METER_PERIOD_S = METER_PERIOD_MS / 1000
 # How far a rate the meter shows may lie outside what the kernel counted: the meter takes the
 # moment of a reading beside the read itself, not at the kernel's instant.
 RATE_SLACK = 0.02
@@ -288,7 +290,8 @@ class FastAndStoppedNumbers(MeterTestCase):
         # longer than the longest it measures shows no traffic. A rate shown was formed at most
         # two periods and a refresh before its label was read (ticks run late on a busy
         # machine), and none of its intervals has an end within the stop.
-        shortest_s, longest_s, stale_s = 1.0, 4 * METER_PERIOD_S, 2 * METER_PERIOD_S + 0.5
+        shortest_s, longest_s = 1.0, 4 * METER_PERIOD_S
+        stale_s = 2 * METER_PERIOD_S + REFRESH_PERIOD_S
         bounds = counted.rate_bounds(shortest_s, longest_s, (stopped, woken))
         highest = max(most for _, _, _, most in bounds)
         zero = f"0{self.decimal}0"

@@ -9,6 +9,7 @@ import netns
 from meter_run import MeterTestCase
 from netns import KernelCounters, total_text
 from screenshot import save_region
+from tidewatch_testing import METER_PERIOD_MS, REFRESH_PERIOD_MS
 from xsession import SCREEN_HEIGHT, SCREEN_WIDTH, wait_for
 
 # Before the meter starts, lo's counters are pushed this far past 2^31 (modulo 2^32), so that
@@ -19,10 +20,6 @@ VETH_BEFORE_START = 3_000_000
 VETH_BURST = 10_000_000
 # Bursts sent at most, for one the meter counts.
 BURSTS = 3
-# The meter's two timers: the totals are read every REFRESH_INTERVAL_MS, the rates formed every
-# METER_INTERVAL_MS.
-REFRESH_INTERVAL_MS = 500
-METER_INTERVAL_MS = 2000
 
 
 def megabits(byte_count: float) -> float:
@@ -140,7 +137,7 @@ class WindowOnTheDesktop(MeterTestCase):
                 try:
                     peak_seen = self.meter.wait_labels(
                         "an upload peak", lambda labels: labels["Label7"] != "0.0",
-                        deadline_s=2 * METER_INTERVAL_MS / 1000)
+                        deadline_s=2 * METER_PERIOD_MS / 1000)
                 except AssertionError:
                     continue
             break
@@ -163,8 +160,8 @@ class WindowOnTheDesktop(MeterTestCase):
         # end is the latest refresh when its tick ran, and a loaded machine delays the reading
         # at one end more than at the other, by up to one refresh.
         peak = netns.rate_value(shown["Label7"])
-        shortest_s = (METER_INTERVAL_MS - REFRESH_INTERVAL_MS) / 1000
-        longest_s = (METER_INTERVAL_MS + REFRESH_INTERVAL_MS) / 1000
+        shortest_s = (METER_PERIOD_MS - REFRESH_PERIOD_MS) / 1000
+        longest_s = (METER_PERIOD_MS + REFRESH_PERIOD_MS) / 1000
         self.assertGreaterEqual(peak, megabits(burst / 2) / longest_s - 0.05, shown)
         self.assertLessEqual(peak, megabits(sent) / shortest_s + 0.05, shown)
         self.assertEqual(shown["Label8"], "0.0", f"nothing was received: {shown}")

@@ -215,7 +215,14 @@ for page in tidewatch tidewatch-ifdump; do
 done
 # Justified lines may hold two spaces between words; the phrases are looked for in single ones.
 page="$(MANWIDTH=200 man -l "$tree/usr/share/man/man1/tidewatch.1.gz" 2>/dev/null | tr -s ' ')"
-for phrase in "500 ms" "2000 ms" "KB/sec" "Mbps" "no options" "reads and writes no files" \
+# The two periods as the window's timers take them, from the header that holds them.
+period_ms() {  # <name>
+  sed -nE "s/.*milliseconds $1\{([0-9]+)\};.*/\1/p" "$root/src/stats/meter_periods.h"
+}
+refresh_ms="$(period_ms kRefreshPeriod)"
+meter_ms="$(period_ms kMeterPeriod)"
+[ -n "$refresh_ms" ] && [ -n "$meter_ms" ] || fail "src/stats/meter_periods.h gives no periods"
+for phrase in "$refresh_ms ms" "$meter_ms ms" "KB/sec" "Mbps" "no options" "reads and writes no files" \
   "task bar" "window list"; do
   grep -qF "$phrase" <<<"$page" || fail "tidewatch(1) does not mention \"$phrase\""
 done

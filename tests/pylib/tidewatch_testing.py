@@ -1,6 +1,6 @@
-"""What the Python tests and benchmarks share: the reader's 32-bit arithmetic and address text,
-tidewatch-ifdump's output, the kernel's link list, network namespaces of their own and UDP over
-their loopback.
+"""What the Python tests and benchmarks share: the meter's two periods, the reader's 32-bit
+arithmetic and address text, tidewatch-ifdump's output, the kernel's link list, network
+namespaces of their own and UDP over their loopback.
 
 A script puts this folder on sys.path:
     sys.path.insert(0, str(Path(__file__).resolve().parents[N] / "pylib"))
@@ -8,14 +8,36 @@ A script puts this folder on sys.path:
 
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
+from pathlib import Path
 from typing import Iterable, Optional
 
 # ctest's skip status for the tests here (SKIP_RETURN_CODE); the line before it says why,
 # starting with "SKIP: ".
 SKIP = 77
+
+
+# --- the meter's pace ------------------------------------------------------------------------
+
+# The header the window's timers take their intervals from, read rather than restated.
+METER_PERIODS_HEADER = Path(__file__).resolve().parents[2] / "src" / "stats" / "meter_periods.h"
+
+
+def meter_period_ms(name: str) -> int:
+    """The period the header declares as `name` ("kRefreshPeriod", "kMeterPeriod"), in ms."""
+    text = METER_PERIODS_HEADER.read_text()
+    found = re.search(rf"\bstd::chrono::milliseconds {name}\{{(\d+)\}};", text)
+    if found is None:
+        raise RuntimeError(f"{METER_PERIODS_HEADER} declares no {name} in milliseconds")
+    return int(found.group(1))
+
+
+# The totals are read every refresh period, the rates formed every meter period.
+REFRESH_PERIOD_MS = meter_period_ms("kRefreshPeriod")
+METER_PERIOD_MS = meter_period_ms("kMeterPeriod")
 
 
 # --- the reader's numbers --------------------------------------------------------------------

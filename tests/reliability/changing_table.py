@@ -25,11 +25,11 @@ sys.path.insert(0, str(HERE))
 from link_churn import LinkChurn  # noqa: E402
 from link_table import LinkTable  # noqa: E402
 from shown_totals import Timeline, judge  # noqa: E402
-from tidewatch_testing import SKIP, LoopbackUdp  # noqa: E402
+from tidewatch_testing import REFRESH_PERIOD_MS, SKIP, LoopbackUdp  # noqa: E402
 
-# One refresh (500 ms), and time for a loaded machine: the meter answers the accessibility
-# queries on the thread that runs its timers, and the reading process must be scheduled too.
-ALLOWANCE_S = 1.5
+# One refresh, and a second for a loaded machine: the meter answers the accessibility queries
+# on the thread that runs its timers, and the reading process must be scheduled too.
+ALLOWANCE_S = REFRESH_PERIOD_MS / 1000 + 1.0
 # lo is filled this close to 2^31 before the meter starts, so that the totals pass 2^31 (where
 # a signed reading of them would turn negative) early in the run.
 LOOPBACK_MARGIN = 1 << 24

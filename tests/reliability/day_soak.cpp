@@ -58,9 +58,9 @@ std::string ClockText(int64_t ms) {
   return text;
 }
 
-// When the reads and the tick of one meter interval come. Mostly 500 ms apart with a few ms of
-// jitter; now and then a refresh that comes late (a busy machine), a read that blocks in the
-// kernel for seconds, a tick that comes late, or the whole program stopped for up to ten
+// When the reads and the tick of one meter interval come. Mostly a refresh period apart with a
+// few ms of jitter; now and then a refresh that comes late (a busy machine), a read that blocks in
+// the kernel for seconds, a tick that comes late, or the whole program stopped for up to ten
 // minutes (suspend, SIGSTOP) between its last refresh and its tick, so that the tick runs first
 // on waking and the next interval spans the stop.
 struct IntervalTiming {
@@ -158,7 +158,7 @@ class DaySoak {
   IntervalTiming PlanTiming() {
     IntervalTiming timing{};
     for (int slot = 0; slot < kRefreshesPerMeterTick; ++slot) {
-      timing.refreshGapMs[slot] = 500 + Between(-8, 8);
+      timing.refreshGapMs[slot] = stats::kRefreshPeriod.count() + Between(-8, 8);
       if (Chance(1'500)) {
         timing.refreshGapMs[slot] += Between(500, 10'000);
         ++Counts().lateRefreshes;

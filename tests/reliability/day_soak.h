@@ -3,17 +3,22 @@
 // machine really did. Shared by the test (a few simulated hours) and the full-day benchmark.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "stats/meter_periods.h"
 #include "window/number_text.h"
 
 namespace tidewatch::reliability {
 
-inline constexpr int kMeterTicksPerHour = 1800;   // one every 2 s
-inline constexpr int kRefreshesPerMeterTick = 4;  // Timer1's 500 ms into Timer2's 2000 ms
+// Timer2's ticks in an hour, and Timer1's refreshes in each of its periods.
+inline constexpr int kMeterTicksPerHour =
+    static_cast<int>(std::chrono::hours(1) / stats::kMeterPeriod);
+inline constexpr int kRefreshesPerMeterTick =
+    static_cast<int>(stats::kMeterPeriod / stats::kRefreshPeriod);
 
 struct SoakOptions {
   int meterTicks = 24 * kMeterTicksPerHour;

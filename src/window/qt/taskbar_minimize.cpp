@@ -39,7 +39,6 @@ void TaskbarMinimize::BringBack() {
   // Until the manager shows it, an iconic state read is the minimize being undone, not a new
   // one.
   phase_ = Phase::kRestoring;
-  phaseWait_.start();
   phaseDeadline_.start();
   if (StateOnX11(window_) == X11State::kIconic) {
     // As a task bar brings a window back: the manager restores, raises and activates it, and
@@ -56,14 +55,12 @@ void TaskbarMinimize::BringBack() {
 
 void TaskbarMinimize::Withdraw() {
   phase_ = Phase::kWithdrawing;
-  phaseWait_.start();
   phaseDeadline_.start();
   window_.hide();
 }
 
 void TaskbarMinimize::ReturnMinimized() {
   phase_ = Phase::kReturning;
-  phaseWait_.start();
   phaseDeadline_.start();
   window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
   window_.show();  // mapped as iconic; the window writes its task-bar state before the map
@@ -71,7 +68,9 @@ void TaskbarMinimize::ReturnMinimized() {
 
 void TaskbarMinimize::KeepInStep() {
   const X11State state = StateOnX11(window_);
-  const bool waitedLongest = phaseWait_.isValid() && phaseWait_.elapsed() >= kLongestWaitMs;
+  // Told by the deadline itself, not by a clock read: a coarse timer may fire a little early,
+  // and a phase that took it for too soon would have nothing left to end it.
+  const bool waitedLongest = !phaseDeadline_.isActive();
   switch (phase_) {
     case Phase::kShown:
       if (state == X11State::kIconic && window_.isVisible()) {

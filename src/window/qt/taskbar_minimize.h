@@ -12,7 +12,6 @@
 // some managers show the window again (mutter) or keep it out of the list (marco).
 #pragma once
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,8 +39,7 @@ class TaskbarMinimize {
   QWidget& window_;
   Phase phase_ = Phase::kShown;
   QTimer settle_;
-  // How long the window has waited in the phase it is in: the manager may never answer.
-  QElapsedTimer phaseWait_;
+  // Runs while the window waits in a phase for the manager, which may never answer.
   QTimer phaseDeadline_;
 };
 

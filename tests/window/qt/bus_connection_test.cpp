@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fake_bus.h"
+#include "window/qt/bus_address.h"
 #include "window/qt/bus_connection.h"
 
 namespace tidewatch::window::qt {

@@ -18,6 +18,7 @@
 #include "message_box_probe.h"
 #include "pass_depth_toolkit.h"
 #include "stats/c_ip_helper.h"
+#include "stats/meter_periods.h"
 #include "window/ffrm_main.h"
 #include "window/not_supported_box.h"
 #include "window/qt/control_widgets.h"
@@ -85,8 +86,8 @@ class NoTableSource : public stats::IfTableSource {
 
 // Runs the event loop until `done` holds or `limit` passes; says whether it held.
 template <typename Condition>
-bool WaitFor(Condition done, int limitMs) {
-  const QDeadlineTimer deadline(limitMs);
+bool WaitFor(Condition done, std::chrono::milliseconds limit) {
+  const QDeadlineTimer deadline(limit);
   while (!done()) {
     if (deadline.hasExpired())
       return false;
@@ -193,9 +194,12 @@ TEST_F(EventWiringTest, TimerTicksRefreshTheTotalsAndTheRates) {
   EXPECT_EQ(toolkit.Caption(ControlId::lblType), u"Tidewatch: Ethernet");
   const std::u16string firstReceived = toolkit.Caption(ControlId::lblRecv);
   EXPECT_FALSE(firstReceived.empty());
-  EXPECT_TRUE(WaitFor([&] { return toolkit.Caption(ControlId::lblRecv) != firstReceived; }, 2000))
+  // Bounds of a few periods each, for a loaded machine.
+  EXPECT_TRUE(WaitFor([&] { return toolkit.Caption(ControlId::lblRecv) != firstReceived; },
+                      4 * stats::kRefreshPeriod))
       << "Timer1 rewrites the totals";
-  EXPECT_TRUE(WaitFor([&] { return toolkit.Caption(ControlId::Label10) != u"0,0"; }, 4000))
+  EXPECT_TRUE(WaitFor([&] { return toolkit.Caption(ControlId::Label10) != u"0,0"; },
+                      2 * stats::kMeterPeriod))
       << "Timer2 rewrites the rates";
 }
 
@@ -219,7 +223,7 @@ TEST(TimerContractTest, ATickDueDuringItsOwnHandlerIsDropped) {
   window.show();
   readDepths.clear();
   slow->onNested = [&window] { window.Timer(ControlId::Timer1)->stop(); };
-  WaitFor([&] { return readDepths.size() >= 4; }, 6000);
+  WaitFor([&] { return readDepths.size() >= 4; }, std::chrono::seconds(6));
   ASSERT_GE(readDepths.size(), 4U) << "Timer1 goes on ticking";
   EXPECT_EQ(depth.depth, 0);
   for (size_t read = 0; read < readDepths.size(); ++read) {

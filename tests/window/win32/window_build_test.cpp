@@ -16,6 +16,7 @@
 #include "pass_depth_toolkit.h"
 #include "scripted_table_source.h"
 #include "stats/c_ip_helper.h"
+#include "stats/meter_periods.h"
 #include "window/ffrm_main.h"
 #include "window/layout.h"
 #include "window/pixel_layout.h"
@@ -330,13 +331,13 @@ TEST_F(Win32WindowTest, TimersRunFromTheStartAlsoHiddenAndMinimized) {
   window.Connect(form);
   form.Form_Load();
   const int readsAfterStart = script->reads;
-  // Timer1 every 500 ms refreshes the totals, before the window was ever shown.
-  Pump(1200ms);
+  // Timer1 refreshes the totals every refresh period, before the window was ever shown.
+  Pump(2 * stats::kRefreshPeriod + 200ms);
   EXPECT_GE(script->reads - readsAfterStart, 2);
   script->standing = Rows({Row(24, 3000000, 2500)});
   window.Show();
   toolkit.SetState(WindowState::kMinimized);
-  Pump(2300ms);
+  Pump(stats::kMeterPeriod + 300ms);
   EXPECT_EQ(TextOf(window.Control(ControlId::lblRecv)), L"3,000,000") << "refreshed minimized";
   // Timer2 has ticked too: the rate label left its designed "0,0".
   EXPECT_NE(TextOf(window.Control(ControlId::Label9)), L"0,0");
