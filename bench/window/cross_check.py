@@ -11,10 +11,10 @@ time, and run-queue wait), the main thread's alone, and the X server's and the w
 manager's; every 5 s it reads smaps_rollup. Needs root. Usage:
     cross_check.py --meter build/src/app/tidewatch \
         --bare build/bench/window/tidewatch-bare-window \
-        --dump build/bench/window/tidewatch-cross-check-dump [--links 4001] [--kind veth|ifb] \
+        --dump build/bench/window/tidewatch-cross-check-dump [--links 4000] [--kind ifb|veth] \
         [--seconds 60] [--rounds 3] [--display 170]
---links counts every link of the namespace, lo included; veth links are up, each with its peer
-in a second namespace; ifb links are down, as the window benchmark makes them.
+--links counts the links beside lo, as the window benchmark's does; veth links are up, each
+with its peer in a second namespace; ifb links are down, as the window benchmark makes them.
 """
 
 import argparse
@@ -29,6 +29,8 @@ import threading
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "pylib"))
+from tidewatch_testing import REFRESH_PERIOD_MS  # noqa: E402  the meter's own pace
 MARK_S = 2.0  # the first part of a turn, shown apart: what a continued program pays for its stop
 MEMORY_EVERY_S = 5.0
 
@@ -109,11 +111,11 @@ def make_namespaces(name: str, links: int, kind: str) -> list[str]:
                         "net.ipv6.conf.default.disable_ipv6=1"], check=True)
     ip(name, ["link set lo up"])
     if kind == "veth":
-        ip(name, [f"link add xc{i} type veth peer name xp{i} netns {peer}" for i in range(links - 1)])
-        ip(peer, [f"link set xp{i} up" for i in range(links - 1)])
-        ip(name, [f"link set xc{i} up" for i in range(links - 1)])
+        ip(name, [f"link add xc{i} type veth peer name xp{i} netns {peer}" for i in range(links)])
+        ip(peer, [f"link set xp{i} up" for i in range(links)])
+        ip(name, [f"link set xc{i} up" for i in range(links)])
     else:
-        ip(name, [f"link add xc{i} type ifb" for i in range(links - 1)])
+        ip(name, [f"link add xc{i} type ifb" for i in range(links)])
     return made
 
 
@@ -252,8 +254,9 @@ def main() -> int:
     parser.add_argument("--meter", required=True)
     parser.add_argument("--bare", required=True)
     parser.add_argument("--dump", required=True)
-    parser.add_argument("--links", type=int, default=4, help="lo included")
-    parser.add_argument("--kind", choices=("veth", "ifb"), default="veth")
+    parser.add_argument("--links", type=int, default=3, help="beside lo")
+    parser.add_argument("--kind", choices=("veth", "ifb"), default="ifb",
+                        help="ifb as the window benchmark makes them, veth as with its --veth")
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--display", type=int, default=170)
@@ -283,7 +286,7 @@ def run(args) -> int:
             for name, command in (("bare", [args.bare]), ("meter", [args.meter])):
                 pids[name] = desktop.start(command).pid
                 desktop.wait(lambda: desktop.mapped_window_of(pids[name]), f"the {name} window")
-            pids["dump"] = desktop.start([args.dump]).pid
+            pids["dump"] = desktop.start([args.dump, str(REFRESH_PERIOD_MS)]).pid
             time.sleep(5.0)  # past the start-up of both windows
             rounds = []
             for number in range(args.rounds):

@@ -1,9 +1,10 @@
 /* The counters dump alone for the cross-check harness, written apart from the window
  * benchmark's own (bench/bare_dump.h) so that a fault in one does not hide in both: an
  * RTM_GETSTATS dump of the 64-bit link counters, the whole reply read and thrown away, at an
- * absolute pace of one dump every PERIOD_MS (500 unless given), on a socket of the meter's
- * sizes (256 KiB receive buffer, 64 KiB read buffer, the read buffer as first argument).
- * Stopped and continued, it goes on from now rather than catching up. */
+ * absolute pace of one dump every PERIOD_MS (the first argument: the meter's refresh period,
+ * which the harness reads from the meter's source), on a socket of the meter's sizes (256 KiB
+ * receive buffer, a read buffer of 64 KiB unless the second argument gives another). Stopped
+ * and continued, it goes on from now rather than catching up. */
 #define _GNU_SOURCE
 #include <linux/if_link.h>
 #include <linux/netlink.h>
@@ -15,18 +16,18 @@
 #include <time.h>
 #include <unistd.h>
 
-struct stats_request {
+struct StatsRequest {
   struct nlmsghdr header;
   struct if_stats_msg body;
 };
 
-static int open_socket(void) {
+static int OpenSocket(void) {
   int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-  int receive_buffer = 256 * 1024;
+  int receiveBuffer = 256 * 1024;
   struct sockaddr_nl local;
   memset(&local, 0, sizeof local);
   local.nl_family = AF_NETLINK;
-  if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer) ||
+  if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) ||
       bind(fd, (struct sockaddr*)&local, sizeof local)) {
     perror("cross_check_dump: netlink socket");
     exit(1);
@@ -35,8 +36,8 @@ static int open_socket(void) {
 }
 
 /* Sends one dump request and reads until the kernel says the dump is done. */
-static void dump_once(int fd, unsigned sequence, unsigned char* buffer, size_t size) {
-  struct stats_request request;
+static void DumpOnce(int fd, unsigned sequence, unsigned char* buffer, size_t size) {
+  struct StatsRequest request;
   memset(&request, 0, sizeof request);
   request.header.nlmsg_len = sizeof request;
   request.header.nlmsg_type = RTM_GETSTATS;
@@ -64,18 +65,22 @@ static void dump_once(int fd, unsigned sequence, unsigned char* buffer, size_t s
 }
 
 int main(int argc, char** argv) {
-  size_t size = argc > 1 ? strtoul(argv[1], NULL, 10) : 64 * 1024;
-  long period_ms = argc > 2 ? strtol(argv[2], NULL, 10) : 500;
+  long periodMs = argc > 1 ? strtol(argv[1], NULL, 10) : 0;
+  size_t size = argc > 2 ? strtoul(argv[2], NULL, 10) : 64 * 1024;
+  if (periodMs <= 0) {
+    fputs("usage: tidewatch-cross-check-dump PERIOD_MS [READ_BUFFER_BYTES]\n", stderr);
+    return 2;
+  }
   unsigned char* buffer = malloc(size);
   if (buffer == NULL) {
     return 1;
   }
-  int fd = open_socket();
+  int fd = OpenSocket();
   struct timespec next;
   clock_gettime(CLOCK_MONOTONIC, &next);
   for (unsigned sequence = 1;; ++sequence) {
-    dump_once(fd, sequence, buffer, size);
-    next.tv_nsec += period_ms * 1000000L;
+    DumpOnce(fd, sequence, buffer, size);
+    next.tv_nsec += periodMs * 1000000L;
     next.tv_sec += next.tv_nsec / 1000000000L;
     next.tv_nsec %= 1000000000L;
     struct timespec now;

@@ -121,7 +121,7 @@ class Usage:
     # and the taker's window in its own; and the KB each taker read with read(2) in its turn.
     waited_per_minute: dict[str, float] = field(default_factory=dict)
     server_in_turn: dict[str, float] = field(default_factory=dict)
-    file_reads: dict[str, float] = field(default_factory=dict)
+    read_kb: dict[str, float] = field(default_factory=dict)
 
 
 @dataclass
@@ -173,7 +173,7 @@ def measure_usage(pids: dict[str, int], seconds: float) -> Usage:
     per_minute = {name: (end[name][0] - start[name][0]) * 60.0 / elapsed for name in pids}
     waited = {name: (end[name][1] - start[name][1]) * 60.0 / elapsed for name in pids}
     reads = {name: (bytes_read(pid) - read_before[name]) / 1024 for name, pid in pids.items()}
-    return Usage(elapsed, per_minute, peak, waited_per_minute=waited, file_reads=reads)
+    return Usage(elapsed, per_minute, peak, waited_per_minute=waited, read_kb=reads)
 
 
 def measure_in_turns(pids: dict[str, int], takers: list[str], always: list[str],
@@ -200,7 +200,7 @@ def measure_in_turns(pids: dict[str, int], takers: list[str], always: list[str],
         peak[name] = {key: max(turn.peak_memory[name][key] for turn in turns)
                       for key in turns[0].peak_memory[name]}
     server = {taker: turn.cpu_per_minute[SERVER] for taker, turn in zip(takers, turns)}
-    reads = {taker: turn.file_reads[taker] for taker, turn in zip(takers, turns)}
+    reads = {taker: turn.read_kb[taker] for taker, turn in zip(takers, turns)}
     del cpu[SERVER], waited[SERVER], peak[SERVER]
     ticks_after = cpu_times()
     load = MachineLoad(os.getloadavg()[0], busy_share(ticks_before, ticks_after, set(ticks_after)),
@@ -229,6 +229,16 @@ def per_link(kb: float, links: int) -> str:
     return f", {kb / links:.2f} KB per link" if links >= 100 else ""
 
 
+def file_reads(usage: Usage, name: str) -> float:
+    """About how many times the program read /proc/net/dev in its turn."""
+    return usage.read_kb[name] * 1024 / len(Path("/proc/net/dev").read_bytes())
+
+
+def file_reads_text(usage: Usage, name: str, links: int) -> str:
+    # Below a hundred links the file is as small as the other files a program reads.
+    return f", {file_reads(usage, name):.0f} of /proc/net/dev" if links >= 100 else ""
+
+
 def drawn_for(usage: Usage, name: str) -> float:
     """The X server's CPU for the window of `name`: for the bare window, the server's in the
     dump's turn, where it draws that window alone; for a meter, what its turn adds to that."""
@@ -252,8 +262,8 @@ def print_round(usage: Usage, links: int) -> None:
                   f"(bare {cpu[BARE]:.3f} + dump {cpu[DUMP]:.3f}): "
                   f"{cpu[name] / floor if floor > 0 else float('inf'):.2f}x; "
                   f"anonymous {extra} KB over the bare window{per_link(extra, links)}; "
-                  f"read(2) {usage.file_reads[name]:.0f} KB in its turn (/proc/net/dev is "
-                  f"{len(Path('/proc/net/dev').read_bytes()) / 1024:.0f} KB)")
+                  f"read(2) {usage.read_kb[name]:.0f} KB in its turn"
+                  f"{file_reads_text(usage, name, links)}")
             print(f"    with the X server's drawing ({drawn_for(usage, name):.3f} for it, "
                   f"{drawn_for(usage, BARE):.3f} for the bare window): "
                   f"{ratio_with_drawing(usage, name):.2f}x")
@@ -368,6 +378,12 @@ def run_inside(args) -> int:
               f"(rounds {', '.join(f'{r:.2f}' for r in ratios)}; spread "
               f"{min(ratios):.2f} to {max(ratios):.2f}; all rounds together {together:.2f}; "
               f"target at most {target})")
+        if links >= 100:
+            # One read may take the file because the stop before the turn found the dump late;
+            # more say that the rtnl lock was held for long in that turn.
+            held = [str(number) for number, u in enumerate(rounds, 1) if file_reads(u, name) > 1.5]
+            print(f"{name}: rounds whose counters dump was late more than once (reads of "
+                  f"/proc/net/dev): {', '.join(held) or 'none'}")
         print(f"{name} / floor CPU with the X server's drawing for each window, median: "
               f"{statistics.median(drawn):.2f} (rounds {', '.join(f'{r:.2f}' for r in drawn)})")
         print(f"{name} CPU s/min, median {statistics.median(u.cpu_per_minute[name] for u in rounds):.3f}"
