@@ -17,12 +17,16 @@
 // the source and CIpHelper alone, once every refresh period for SECONDS, as CPU seconds per minute
 // (user and system, from getrusage), each warmed by one read before, as the meter is after its
 // start; the stats dump is the floor, and the others are given as multiples of it. Last, the
-// source once more while its counters dump never answers, so that each read takes the
-// counters from /proc/net/dev, against the source's own reads.
+// source once more while its counters dump does not answer, so that each read takes the
+// counters from /proc/net/dev, against the source's own reads, beside the floor of such a
+// read: the file alone, read whole at the same pace; and what the late reads leave on the heap
+// (mallinfo2) while the dump is late and once it answers again.
+#include <fcntl.h>
 #include <libmnl/libmnl.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -144,12 +148,16 @@ double PacedCpuPerMinute(const std::function<void()>& run, double seconds) {
   return cpu / (reads * kIntervalSeconds) * 60.0;
 }
 
-// The kernel's calls, but the counters dump never answers until Release(): every read of a
-// source on these calls takes its counters from /proc/net/dev, as while another program holds
-// the rtnl lock, and the held dump costs no CPU meanwhile.
+// The kernel's calls, but from Hold() until Release() the counters dump does not answer: every
+// read of a source on these calls meanwhile takes its counters from /proc/net/dev, as while
+// another program holds the rtnl lock, and the held dump costs no CPU.
 class HeldStatsDump final : public tidewatch::stats::netlink::SystemCalls {
  public:
   ~HeldStatsDump() override { Release(); }
+  void Hold() {
+    const std::lock_guard lock(mutex_);
+    released_ = false;
+  }
   void Release() {
     const std::lock_guard lock(mutex_);
     released_ = true;
@@ -194,14 +202,44 @@ class HeldStatsDump final : public tidewatch::stats::netlink::SystemCalls {
   ssize_t ReadFile(const char* path, char* buffer, size_t capacity) override {
     return kernel_.ReadFile(path, buffer, capacity);
   }
+  int OpenFile(const char* path) override { return kernel_.OpenFile(path); }
+  ssize_t Read(int fd, void* buffer, size_t size) override {
+    return kernel_.Read(fd, buffer, size);
+  }
 
  private:
   tidewatch::stats::netlink::SystemCalls& kernel_ = tidewatch::stats::netlink::KernelSystemCalls();
   std::mutex mutex_;
   std::condition_variable changed_;
   int statsSocket_ = -1;
-  bool released_ = false;
+  bool released_ = true;
 };
+
+// The floor of a read from the file: the kernel writing /proc/net/dev, read whole into a
+// buffer that holds it, a page a read() as the kernel gives it, looking at nothing.
+size_t ReadProcNetDevAlone(std::vector<char>& buffer) {
+  const int fd = open("/proc/net/dev", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::perror("/proc/net/dev");
+    std::exit(1);
+  }
+  size_t filled = 0;
+  ssize_t got = 0;
+  while ((got = read(fd, buffer.data() + filled, buffer.size() - filled)) > 0) {
+    filled += static_cast<size_t>(got);
+    if (filled == buffer.size()) {
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+  close(fd);
+  return filled;
+}
+
+// What the heap holds, its own pages and the blocks mapped apart.
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 int RunPaced(double seconds) {
   BareDump stats(DumpKind::kStats);
@@ -220,27 +258,60 @@ int RunPaced(double seconds) {
       seconds);
   const double helperCpu = PacedCpuPerMinute(
       [&] { sink = sink + static_cast<size_t>(helper.Interfaces()->Count()); }, seconds);
+  std::vector<char> fileBuffer(1 << 20);
+  sink = sink + ReadProcNetDevAlone(fileBuffer);
+  const double fileCpu =
+      PacedCpuPerMinute([&] { sink = sink + ReadProcNetDevAlone(fileBuffer); }, seconds);
   // The source while its counters dump is late: the first read waits out the bound and finds
-  // the dump late; every read after it goes to the file at once.
+  // the dump late; every read after it goes to the file at once. What the heap holds over
+  // what the source held before, at most after a late read, and once the dump answers again.
   HeldStatsDump held;
   double lateCpu = 0;
   uint64_t lateReads = 0;
+  size_t heapBefore = 0;
+  size_t heapLate = 0;
+  size_t heapAfter = 0;
   {
     tidewatch::stats::netlink::NetlinkTableSource late(held);
-    sink = sink + (late.Snapshot(rowSink) == tidewatch::stats::SnapshotResult::kRows);
+    const auto read = [&] {
+      sink = sink + (late.Snapshot(rowSink) == tidewatch::stats::SnapshotResult::kRows);
+    };
+    read();
+    read();
+    heapBefore = HeapInUse();
+    held.Hold();
+    read();
     lateCpu = PacedCpuPerMinute(
-        [&] { sink = sink + (late.Snapshot(rowSink) == tidewatch::stats::SnapshotResult::kRows); },
+        [&] {
+          read();
+          heapLate = std::max(heapLate, HeapInUse());
+        },
         seconds);
     lateReads = late.LateCounters();
     held.Release();
+    // The late dump ends on its thread; until then a read finds it late at once.
+    for (uint64_t before = 0; before != late.LateCounters();) {
+      before = late.LateCounters();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      read();
+    }
+    heapAfter = HeapInUse();
   }
+  const auto kib = [heapBefore](size_t bytes) {
+    return (static_cast<double>(bytes) - static_cast<double>(heapBefore)) / 1024.0;
+  };
   std::printf(
       "rows=%zu  every %lld ms for %.0f s, CPU s/min: stats dump %.3f  source %.3f (x%.2f)  "
       "CIpHelper %.3f (x%.2f)  source from /proc/net/dev %.3f (x%.2f of the source; goal at most "
-      "1.5; %llu of its reads late)\n",
+      "1.5; %llu of its reads late)  /proc/net/dev alone %.3f (x%.2f of the source)\n",
       rows, static_cast<long long>(tidewatch::stats::kRefreshPeriod.count()), seconds, statsCpu,
       sourceCpu, sourceCpu / statsCpu, helperCpu, helperCpu / statsCpu, lateCpu,
-      lateCpu / sourceCpu, static_cast<unsigned long long>(lateReads));
+      lateCpu / sourceCpu, static_cast<unsigned long long>(lateReads), fileCpu,
+      fileCpu / sourceCpu);
+  std::printf(
+      "heap of the late source over its own before: %+.0f KiB at most while late, %+.0f KiB once "
+      "the dump answered again\n",
+      kib(heapLate), kib(heapAfter));
   return sink == 0 ? 1 : 0;
 }
 

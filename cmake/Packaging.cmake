@@ -10,8 +10,11 @@ set(CPACK_STRIP_FILES ON)
 # The package is built from scratch on every run; the .deb or the installer alone is the product.
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
 
+# A Windows build only for its compile commands (the naming check) goes without the installer.
 if(WIN32)
-  include(WindowsInstaller)
+  if(TIDEWATCH_WINDOWS_INSTALLER)
+    include(WindowsInstaller)
+  endif()
   return()
 endif()
 

@@ -14,6 +14,9 @@ set(CPACK_TIDEWATCH_COPYRIGHT "${TIDEWATCH_COPYRIGHT}")
 set(CPACK_TIDEWATCH_HOMEPAGE "${TIDEWATCH_HOMEPAGE}")
 set(CPACK_TIDEWATCH_ICON "${PROJECT_SOURCE_DIR}/src/app/tidewatch.ico")
 find_program(TIDEWATCH_MAKENSIS makensis)
+if(NOT TIDEWATCH_MAKENSIS)
+  message(FATAL_ERROR "makensis is missing (Debian's nsis): the Windows installer needs it")
+endif()
 set(CPACK_TIDEWATCH_MAKENSIS "${TIDEWATCH_MAKENSIS}")
 
 # Authenticode signing, when a certificate is given: the programs as they are staged (after

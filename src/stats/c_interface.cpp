@@ -7,11 +7,21 @@
 namespace tidewatch::stats {
 
 std::u16string CInterface::InterfaceDescription() const {
-  return interfaceDescription_;
+  return descriptionIsName_ ? interfaceName_ : interfaceDescription_;
 }
 void CInterface::SetInterfaceDescription(std::u16string_view strNewValue) {
   textSetSinceRead_ = true;
-  interfaceDescription_.assign(strNewValue);
+  if (strNewValue == interfaceName_) {
+    ShareDescriptionWithName();
+  } else {
+    interfaceDescription_.assign(strNewValue);
+    descriptionIsName_ = false;
+  }
+}
+
+void CInterface::ShareDescriptionWithName() {
+  std::u16string().swap(interfaceDescription_);
+  descriptionIsName_ = true;
 }
 
 int32_t CInterface::OutputQueueLength() const {
@@ -183,7 +193,14 @@ void CInterface::SetInterfaceName(std::u16string_view strNewValue) {
   while (kept > 0 && units[kept - 1] == u'\0') {
     --kept;
   }
-  interfaceName_.assign(strNewValue.substr(0, kept));
+  const std::u16string_view name = strNewValue.substr(0, kept);
+  if (descriptionIsName_ && name != interfaceName_) {
+    interfaceDescription_.assign(interfaceName_);  // the description stays what it was
+    descriptionIsName_ = false;
+  } else if (!descriptionIsName_ && interfaceDescription_ == name) {
+    ShareDescriptionWithName();  // as a record is filled: the description first, the name last
+  }
+  interfaceName_.assign(name);
   interfaceNameTrailingNuls_ = strNewValue.size() - kept;
 }
 

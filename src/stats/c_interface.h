@@ -111,6 +111,8 @@ class CInterface {
   // The reader keeps the texts of a record it fills again from a row whose texts it knows to be
   // unchanged, unless a setter wrote one since it filled them.
   friend class CIpHelper;
+  // Gives up the description's own storage.
+  void ShareDescriptionWithName();
 
   // The stored order is the accessor order reversed; both orders are part of the record's design.
   // The name is kept without the run of NULs that ends it, which the getter puts back: a
@@ -121,6 +123,9 @@ class CInterface {
   int32_t interfaceType_ = 0;
   int32_t speed_ = 0;
   bool textSetSinceRead_ = true;  // no read has filled the texts yet; in padding, not a value
+  // Whether the description is the name (without its trailing NULs), as a link's is when it has
+  // no alias: it is then not stored a second time. In padding, not a value.
+  bool descriptionIsName_ = false;
   std::u16string adapterAddress_;
   int32_t adminStatus_ = 0;
   int32_t operationalStatus_ = 0;

@@ -29,13 +29,17 @@ class Room:
     task_bar: bool = False
     # Files the room's programs read, written into the run's configuration folder.
     config: dict[str, Path] = field(default_factory=dict)
-    # Files the room's programs read only from the home folder: the room then has a home of
-    # its own, the run's, where they are written.
+    # Files the room's programs read from the home folder alone, where they also write their
+    # defaults (fluxbox): the room then has a home of its own, in the run's folder.
     home: dict[str, Path] = field(default_factory=dict)
     env: dict[str, str] = field(default_factory=dict)
     # A fault of the room's that its drag test would meet now and then, said in a skip: the
     # drag is then tried in the other rooms only.
     drag_fault: Optional[str] = None
+    # What the manager's show desktop does: "hides" every window; "hides-listed" hides only the
+    # windows task bars list, and so not the shown meter (xfwm4); "none" hides no window (kwin
+    # in the room, which has no desktop window of a desktop shell).
+    show_desktop: str = "hides"
 
 
 def _spawn_quiet(session: XSession, args: list[str], log: str,
@@ -68,11 +72,11 @@ def xfce4_panel(session: XSession, _: Path) -> None:
 ROOMS = {room.name: room for room in [
     Room("mutter", ["mutter", "--x11", "--replace", "--sm-disable"], ("mutter",)),
     Room("kwin", ["kwin_x11", "--replace"], ("kwin_x11",),
-         env={"QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"}),
+         env={"QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"}, show_desktop="none"),
     Room("xfwm4", ["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"],
          ("xfwm4", "xfce4-panel"), panel=xfce4_panel, task_bar=True,
          config={"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml":
-                 CONFIGS / "xfce4-panel.xml"}),
+                 CONFIGS / "xfce4-panel.xml"}, show_desktop="hides-listed"),
     # MATE's manager without its panel, which does not come up in a private session yet.
     Room("marco", ["marco", "--replace", "--no-composite", "--sm-disable"], ("marco",)),
     Room("muffin", ["muffin", "--x11", "--replace", "--sm-disable"], ("muffin",),

@@ -31,14 +31,23 @@ DESKTOP_GROUPS.update({f"desktop-{name}": "test_desktops_e2e" for name in ROOMS}
 DESKTOP_GROUPS.update({"desktop-late-panel": "test_desktop_changes_e2e.LatePanel",
                        "desktop-shrunk-screen": "test_desktop_changes_e2e.ShrunkScreen",
                        "desktop-two-monitors": "test_desktop_changes_e2e.TwoMonitors"})
+# A second start under each Wayland compositor, with a session bus of the test's own.
+from wayland_rooms import WaylandSession  # noqa: E402
+WAYLAND_ROOMS = {f"desktop-wayland-{name}": programs
+                 for name, programs in WaylandSession.PROGRAMS.items()}
+DESKTOP_GROUPS.update({group: "test_wayland_second_start_e2e" for group in WAYLAND_ROOMS})
 # The programs of a group's desktop beyond Xvfb, openbox and the X tools.
 GROUP_PROGRAMS = {"panel": ("tint2",), "wayland": ("weston", "unshare"),
                   "dark-palette": ("qt6ct",), "screens": ("Xephyr", "xrandr"),
                   "second-start": ("xlogo",), "file-limit": ("prlimit",),
-                  **{f"desktop-{name}": room.programs for name, room in ROOMS.items()},
+                  # The other window beside the meter, and show desktop asked of the manager.
+                  **{f"desktop-{name}": (*room.programs, "xlogo", "wmctrl")
+                     for name, room in ROOMS.items()},
                   "desktop-late-panel": ("tint2",), "desktop-shrunk-screen": ("tint2", "Xephyr",
                                                                                "xrandr"),
-                  "desktop-two-monitors": ("tint2", "xrandr")}
+                  "desktop-two-monitors": ("tint2", "xrandr"),
+                  **{group: (*programs, "dbus-monitor")
+                     for group, programs in WAYLAND_ROOMS.items()}}
 # The locales the groups run the meter in, beyond the session's C.UTF-8.
 GROUP_LOCALES = {"numbers-de": "de_DE.UTF-8"}
 

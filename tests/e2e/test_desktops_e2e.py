@@ -125,6 +125,33 @@ class MeterInARoom(unittest.TestCase):
         allowed = self.session.xprop("-id", self.window, "_NET_WM_ALLOWED_ACTIONS")
         return "not found" in allowed or "_NET_WM_ACTION_MINIMIZE" in allowed
 
+    def hidden(self, window: str) -> bool:
+        """Whether the window is out of sight: iconic, or unmapped by the manager."""
+        return (self.session.wm_state(window) == "Iconic" or
+                self.session.map_state(window) != "IsViewable")
+
+    def showing_desktop(self) -> Optional[bool]:
+        """The manager's own word on show desktop (root _NET_SHOWING_DESKTOP); None before it
+        has any."""
+        value = self.session.xprop("-root", "_NET_SHOWING_DESKTOP").partition("=")[2].strip()
+        return value == "1" if value else None
+
+    def show_desktop(self, on: bool) -> None:
+        """Asks the manager for show desktop, or out of it, as a panel's button does (a client
+        message to the root window), and waits for the manager to say it did."""
+        self.session.tool("wmctrl", "-k", "on" if on else "off")
+        wait_for(f"_NET_SHOWING_DESKTOP {int(on)}", lambda: self.showing_desktop() is on,
+                 deadline_s=10)
+
+    def another_window(self) -> str:
+        """An ordinary window, listed in the task bar, away from the meter."""
+        work = self.session.work_area_or_screen()
+        other = self.session.spawn(["xlogo", "-geometry", f"200x150+{work.x + 50}+{work.y + 50}"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(other.kill)
+        return wait_for("the other window shown", lambda: (self.session.tool(
+            "xdotool", "search", "--onlyvisible", "--class", "xlogo").split() or [None])[0])
+
     def wait_right(self, what: str, wrong, deadline_s: float = 10) -> None:
         """Waits for wrong() to find nothing wrong; a timeout says what was."""
         last = [None]
@@ -211,3 +238,42 @@ class MeterInARoom(unittest.TestCase):
         after = self.meter.geometry()
         self.assertEqual((after.x, after.y), (before.x, before.y))
         self.assertIsNone(self.meter.process.poll(), "the running meter goes on")
+
+    def test_show_desktop_hides_it_as_the_manager_hides_others_and_it_comes_back_in_place(self):
+        session = self.session
+        if "_NET_SHOWING_DESKTOP" not in session.xprop("-root", "_NET_SUPPORTED"):
+            self.skipTest(f"{ROOM.name} offers no show desktop")
+        other = self.another_window()
+        before = self.meter.geometry()
+        meter_hides = ROOM.show_desktop == "hides"
+        for way_out in ("leave show desktop", "activate the other window"):
+            with self.subTest(way_out=way_out):
+                self.show_desktop(True)
+                if ROOM.show_desktop != "none":
+                    wait_for("the other window hidden", lambda: self.hidden(other), deadline_s=10)
+                self.assertFalse(ROOM.show_desktop == "none" and self.hidden(other),
+                                 f"{ROOM.name} hides windows for show desktop")
+                self.wait_right(f"the meter {'hidden' if meter_hides else 'shown'}",
+                                lambda: None if self.hidden(self.window) == meter_hides else
+                                f"WM_STATE {session.wm_state(self.window)}, "
+                                f"{session.map_state(self.window)}")
+                # The meter taking it for a minimize of its own (withdrawn and mapped again)
+                # ends show desktop for every window, and leaves the meter minimized.
+                self.assertTrue(self.showing_desktop(), "show desktop ended by the meter")
+                if way_out == "leave show desktop":
+                    self.show_desktop(False)
+                else:
+                    session.tool("xdotool", "windowactivate", other)
+                    wait_for("the other window shown", lambda: not self.hidden(other))
+                    # Where the manager leaves the meter out of sight, it is listed: the user's
+                    # way back is its entry.
+                    self.wait_right("the meter shown, or minimized and listed",
+                                    lambda: self.shown_state() and self.minimized_state())
+                    if self.minimized_state() is None:
+                        session.tool("xdotool", "windowactivate", self.window)
+                    if self.showing_desktop():
+                        self.show_desktop(False)
+                self.wait_right("the meter shown again, without an entry", self.shown_state)
+                after = self.meter.geometry()
+                self.assertEqual((after.x, after.y), (before.x, before.y))
+                wait_for("the other window shown", lambda: not self.hidden(other))

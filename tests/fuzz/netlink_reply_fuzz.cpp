@@ -95,6 +95,8 @@ class FuzzedKernel final : public SystemCalls {
   }
   bool PathExists(const char*) override { return false; }
   ssize_t ReadFile(const char*, char*, size_t) override { return -1; }
+  int OpenFile(const char*) override { return -1; }
+  ssize_t Read(int, void*, size_t) override { return -1; }
 };
 
 std::vector<std::span<const uint8_t>> SplitDatagrams(const uint8_t* data, size_t size) {

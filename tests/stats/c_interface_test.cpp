@@ -163,5 +163,50 @@ TEST(CInterfaceTest, TextsAreCopiedInAndOut) {
   }
 }
 
+// A description equal to the name is not stored twice (a link without an alias has its name
+// for both); each still reads back as it was set, whichever is set first and whatever the
+// other is set to after it.
+TEST(CInterfaceTest, TheDescriptionAndTheNameEachReadBackWhateverTheOtherHolds) {
+  enum Text { kDescription, kName };
+  struct Step {
+    Text set;
+    std::u16string text;
+  };
+  const std::u16string padded = std::u16string(u"eth0") + std::u16string(252, u'\0');
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } kCases[] = {
+      {"as a record is filled", {{kDescription, u"eth0"}, {kName, padded}}},
+      {"the name first", {{kName, padded}, {kDescription, u"eth0"}}},
+      {"the name renamed after", {{kDescription, u"eth0"}, {kName, padded}, {kName, u"wan0"}}},
+      {"the description changed after",
+       {{kDescription, u"eth0"}, {kName, u"eth0"}, {kDescription, u"uplink"}}},
+      {"the description becomes the name again",
+       {{kDescription, u"uplink"}, {kName, u"eth0"}, {kDescription, u"eth0"}, {kName, u"eth1"}}},
+      {"the description with the name's NULs", {{kName, padded}, {kDescription, padded}}},
+      {"both emptied", {{kDescription, u"eth0"}, {kName, u"eth0"}, {kName, u""}}},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.what);
+    CInterface record;
+    std::u16string description;
+    std::u16string name;
+    for (const Step& step : testCase.steps) {
+      if (step.set == kDescription) {
+        record.SetInterfaceDescription(step.text);
+        description = step.text;
+      } else {
+        record.SetInterfaceName(step.text);
+        name = step.text;
+      }
+      EXPECT_EQ(record.InterfaceDescription(), description);
+      EXPECT_EQ(record.InterfaceName(), name);
+      const CInterface copy = record;
+      EXPECT_EQ(copy.InterfaceDescription(), description);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tidewatch::stats

@@ -22,7 +22,10 @@ std::optional<DumpResult> CountersDumper::Dump(std::vector<LinkCounters>& counte
   }
   counters_.swap(counters);  // the caller's storage is reused for this dump
   state_ = State::kRequested;
+  // Told with the lock free, so that the dump's thread does not wake only to wait for it.
+  lock.unlock();
   changed_.notify_all();
+  lock.lock();
   if (!changed_.wait_for(lock, bound_, [this] { return state_ == State::kDone; })) {
     state_ = State::kAbandoned;
     return std::nullopt;
@@ -50,6 +53,11 @@ bool CountersDumper::Busy() const {
   return state_ == State::kRequested || state_ == State::kAbandoned;
 }
 
+bool CountersDumper::HoldsTable() const {
+  const std::lock_guard lock(mutex_);
+  return counters_.capacity() > 0;
+}
+
 void CountersDumper::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -63,10 +71,13 @@ void CountersDumper::Serve() {
     result_ = result;
     if (state_ == State::kAbandoned) {
       state_ = State::kIdle;  // its answer is of a moment gone by
-    } else {
-      state_ = State::kDone;
-      changed_.notify_all();
+      std::vector<LinkCounters>().swap(counters_);
+      continue;
     }
+    state_ = State::kDone;
+    lock.unlock();
+    changed_.notify_all();
+    lock.lock();
   }
 }
 

@@ -2,8 +2,9 @@
 // another program can hold for a long while (a namespace of thousands of links torn down
 // keeps it for half a second); the thread that asks for the counters waits for them only up
 // to a bound, and is told when they are late. A late dump goes on to its end on this thread,
-// and its answer is thrown away: no one has asked for it any longer. Until it ends, every
-// request is answered as late at once.
+// and its answer is thrown away, with its table: no one has asked for it any longer, and the
+// reads meanwhile have made a table of their own. Until it ends, every request is answered as
+// late at once.
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,8 @@ class CountersDumper {
   void Close();
   // Whether a dump is still running, the one of a request answered as late; for tests.
   bool Busy() const;
+  // Whether the dumper holds storage for a table of its own between dumps; for tests.
+  bool HoldsTable() const;
 
  private:
   enum class State { kIdle, kRequested, kDone, kAbandoned };

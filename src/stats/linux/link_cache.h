@@ -56,16 +56,19 @@ class LinkCache {
  private:
   struct Entry {
     LinkAttributes attributes;
-    uint64_t matchedRound = 0;  // the last Matches() that found this link's row
-    uint64_t refill = 0;        // the last refill that described this link
+    // 32 bits each, so that an entry is 96 bytes. A count wraps only after 68 years of two
+    // reads a second, and a stale entry that then looks matched or refilled makes the next
+    // match fail: the cache is filled afresh.
+    uint32_t matchedRound = 0;  // the last Matches() that found this link's row
+    uint32_t refill = 0;        // the last refill that described this link
   };
   // Where the entry of `index` is, or would go.
   std::vector<Entry>::iterator Place(uint32_t index);
   void RefillInAnyOrder(std::span<const LinkAttributes> links);
 
   std::vector<Entry> entries_;  // by index, each index once
-  uint64_t round_ = 0;
-  uint64_t refill_ = 0;
+  uint32_t round_ = 0;
+  uint32_t refill_ = 0;
   uint64_t version_ = 0;
   uint64_t matchedVersion_ = 0;  // the version the latest match was found for
   bool inCacheOrder_ = false;    // whether the rows of the latest match came in the cache's order

@@ -23,17 +23,17 @@ struct LinkAttributes {
   static constexpr size_t kMaxAlias = 256;  // bDescr holds no more
   static constexpr size_t kMaxAddress = 8;  // bPhysAddr holds no more
 
+  // Widest first, so that the cache's thousands of them hold no padding between fields.
   uint32_t index = 0;
-  uint16_t arpType = 0;  // ARPHRD_*
-  uint32_t flags = 0;    // IFF_*
+  uint32_t flags = 0;  // IFF_*
   uint32_t mtu = 0;
-  uint8_t operState = 0;  // IF_OPER_*; IF_OPER_UNKNOWN when not reported
   uint32_t carrierChanges = 0;
   uint32_t addressLength = 0;  // as reported; only the first kMaxAddress bytes are kept
-  std::array<uint8_t, kMaxAddress> address{};
+  uint16_t arpType = 0;        // ARPHRD_*
+  uint8_t operState = 0;       // IF_OPER_*; IF_OPER_UNKNOWN when not reported
   uint8_t nameLength = 0;
+  std::array<uint8_t, kMaxAddress> address{};
   std::array<uint8_t, kMaxName> name{};
-  std::string alias;  // empty: no alias set; at most kMaxAlias bytes
   // Whether software made the link as a kind the kernel names (IFLA_INFO_KIND: "veth", "ifb",
   // "bridge", ...) that is never an 802.11 station; false for a device's link, which may be.
   bool neverWireless = false;
@@ -41,6 +41,7 @@ struct LinkAttributes {
   // some notifications (wireless events) carry only a name.
   bool hasMtu = false;
   bool hasOperState = false;
+  std::string alias;  // empty: no alias set; at most kMaxAlias bytes
 
   bool operator==(const LinkAttributes&) const = default;
 };

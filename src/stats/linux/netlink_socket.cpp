@@ -96,6 +96,9 @@ bool NetlinkSocket::SendRequest(std::span<uint8_t> request, ReadFailure& failure
 
 ReceiveResult NetlinkSocket::Receive(bool wait, std::span<const uint8_t>& datagram,
                                      ReadFailure& failure) {
+  if (!buffer_) {
+    GrowBuffer(bufferSize_);
+  }
   sockaddr_nl sender{};
   iovec chunk{buffer_.get(), bufferSize_};
   msghdr message{};

@@ -42,6 +42,12 @@ class NetlinkSocket {
   // The request the replies must answer.
   ReplyTo CurrentRequest() const { return ReplyTo{sequence_, portId_}; }
 
+  // Gives back the receive buffer's storage until the next datagram, which takes a buffer of
+  // the same size again: for a socket whose dumps are rare and large, whose pages would
+  // otherwise stay with the process between them.
+  void ReleaseBuffer() { buffer_.reset(); }
+  bool HoldsBuffer() const { return buffer_ != nullptr; }  // for tests
+
   // Receives one datagram sent by the kernel into `datagram`, valid until the next call.
   // Waits up to the receive timeout when `wait` is true.
   ReceiveResult Receive(bool wait, std::span<const uint8_t>& datagram, ReadFailure& failure);

@@ -126,8 +126,10 @@ NetlinkTableSource::Attempt NetlinkTableSource::Resync() {
     return dumped;
   }
   cache_.Refill(links_);
-  // A refill is rare: its table of links is not kept beside the cache until the next.
+  // A refill is rare: its table of links is not kept beside the cache until the next, nor the
+  // pages of the receive buffer that its datagrams filled (32 KiB from a few hundred links).
   std::vector<LinkAttributes>().swap(links_);
+  requests_.ReleaseBuffer();
   return Attempt::kConsistent;
 }
 

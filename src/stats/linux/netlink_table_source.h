@@ -83,6 +83,7 @@ class NetlinkTableSource final : public IfTableSource {
   uint64_t LateCounters() const { return lateCounters_; }
   const ProcCounters& FileCounters() const { return procCounters_; }
   const CountersDumper& Dumper() const { return countersDumper_; }
+  const NetlinkSocket& Requests() const { return requests_; }
 
  private:
   enum class Attempt { kConsistent, kChanged, kFailed };

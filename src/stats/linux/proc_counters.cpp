@@ -3,9 +3,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-
-#include "stats/linux/proc_net_dev_parser.h"
+#include <cstring>
 
 namespace tidewatch::stats::netlink {
 
@@ -20,37 +20,33 @@ std::string_view NameOf(const LinkAttributes& link) {
 ProcCounters::Result ProcCounters::Read(const LinkCache& cache, std::vector<LinkCounters>& counters,
                                         ReadFailure& failure) {
   static constexpr char kPath[] = "/proc/net/dev";
-  static constexpr size_t kMaxText = 64 * 1024 * 1024;
-  text_.resize(std::max(text_.size(), kFirstText));
-  ssize_t got = 0;
-  for (;;) {
-    got = calls_.ReadFile(kPath, text_.data(), text_.size());
-    if (got < 0 || static_cast<size_t>(got) < text_.size() || text_.size() >= kMaxText) {
-      break;
-    }
-    text_.resize(text_.size() * 2);  // it may hold more than was read
-  }
-  if (got < 0 || static_cast<size_t>(got) >= text_.size()) {
-    failure = ReadFailure{"read /proc/net/dev", got < 0 ? errno : 0};
-    return Result::kFailed;
-  }
+  readSinceRelease_ = true;
   counters.clear();
-  size_t next = 0;  // the cache's link the next line names while both orders agree
-  const bool parsed = ParseProcNetDev(
-      std::string_view(text_.data(), static_cast<size_t>(got)),
-      [&](std::string_view name) -> std::optional<uint32_t> {
-        if (next >= cache.Size() || NameOf(cache.At(next)) != name) {
-          const std::optional<size_t> position = PositionOf(cache, name);
-          if (!position) {
-            return std::nullopt;
-          }
-          next = *position;
-        }
-        return cache.At(next++).index;
-      },
-      counters);
-  if (!parsed) {
-    return Result::kUnknownName;
+  counters.reserve(cache.Size());  // a line a link: the table is made at its size at once
+  size_t next = 0;                 // the cache's link the next line names while both orders agree
+  const IndexOfName indexOf = [&](std::string_view name) -> std::optional<uint32_t> {
+    if (next >= cache.Size() || NameOf(cache.At(next)) != name) {
+      const std::optional<size_t> position = PositionOf(cache, name);
+      if (!position) {
+        return std::nullopt;
+      }
+      next = *position;
+    }
+    return cache.At(next++).index;
+  };
+  ProcNetDevLines lines(indexOf, counters);
+  const int fd = RetryOnInterrupt([&] { return calls_.OpenFile(kPath); });
+  const Result result = fd < 0 ? Result::kFailed : ReadLines(fd, lines);
+  if (result == Result::kFailed) {
+    failure = ReadFailure{"read /proc/net/dev", errno};
+  }
+  if (fd >= 0) {
+    const int error = errno;
+    calls_.Close(fd);
+    errno = error;
+  }
+  if (result != Result::kRead) {
+    return result;
   }
   // Rows come in the kernel's ifindex order, as the counters dump gives them.
   const auto byIndex = [](const LinkCounters& a, const LinkCounters& b) {
@@ -60,6 +56,33 @@ ProcCounters::Result ProcCounters::Read(const LinkCache& cache, std::vector<Link
     std::sort(counters.begin(), counters.end(), byIndex);
   }
   return Result::kRead;
+}
+
+// A read of a file of the kernel continues where the one before it ended, and a part ends
+// anywhere in a line: the unfinished line is kept at the buffer's start for the next.
+ProcCounters::Result ProcCounters::ReadLines(int fd, ProcNetDevLines& lines) {
+  std::array<char, kReadPart> part;
+  size_t kept = 0;
+  for (;;) {
+    const ssize_t got =
+        RetryOnInterrupt([&] { return calls_.Read(fd, part.data() + kept, part.size() - kept); });
+    if (got < 0) {
+      return Result::kFailed;
+    }
+    if (got == 0) {
+      // The file ends with a whole line; anything kept is one cut off.
+      return kept == 0 && lines.Whole() ? Result::kRead : Result::kUnknownName;
+    }
+    const size_t filled = kept + static_cast<size_t>(got);
+    const std::optional<size_t> taken = lines.Take(std::string_view(part.data(), filled));
+    if (!taken) {
+      return Result::kUnknownName;
+    }
+    // A line longer than the buffer, which the kernel never writes, leaves no room: the next
+    // read gives nothing, as at the file's end, and the line counts as cut off.
+    kept = filled - *taken;
+    std::memmove(part.data(), part.data() + *taken, kept);
+  }
 }
 
 std::optional<size_t> ProcCounters::PositionOf(const LinkCache& cache, std::string_view name) {
@@ -80,9 +103,9 @@ void ProcCounters::Release() {
   if (!Holds()) {
     return;
   }
-  std::vector<char>().swap(text_);
   decltype(positionByName_)().swap(positionByName_);
   indexedVersion_.reset();
+  readSinceRelease_ = false;
 #if defined(__GLIBC__)
   // The heap keeps what is freed (the meter raises its trim threshold, so that reads do not
   // fault the same pages in again); what a stall took is handed back at once.

@@ -7,7 +7,6 @@ namespace tidewatch::stats::netlink {
 
 namespace {
 
-constexpr size_t kHeadingLines = 2;
 constexpr size_t kColumns = 16;
 
 // The next number of `text`, after spaces; false when there is none.
@@ -25,9 +24,7 @@ bool TakeNumber(std::string_view& text, uint64_t& value) {
   return true;
 }
 
-bool ParseLine(std::string_view line,
-               const std::function<std::optional<uint32_t>(std::string_view)>& indexOf,
-               LinkCounters& counters) {
+bool ParseLine(std::string_view line, const IndexOfName& indexOf, LinkCounters& counters) {
   // A name holds no colon or space; the kernel pads it on the left.
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) {
@@ -65,25 +62,24 @@ bool ParseLine(std::string_view line,
 
 }  // namespace
 
-bool ParseProcNetDev(std::string_view text,
-                     const std::function<std::optional<uint32_t>(std::string_view)>& indexOf,
-                     std::vector<LinkCounters>& counters) {
-  size_t lineNumber = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    if (end == std::string_view::npos) {
-      return false;  // the file ends with a newline: this line was cut off
-    }
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    if (lineNumber++ < kHeadingLines) {
+std::optional<size_t> ProcNetDevLines::Take(std::string_view text) {
+  size_t taken = 0;
+  for (size_t end = 0; (end = text.find('\n', taken)) != std::string_view::npos; taken = end + 1) {
+    if (lines_++ < kHeadingLines) {
       continue;
     }
-    if (!ParseLine(line, indexOf, counters.emplace_back())) {
-      return false;
+    if (!ParseLine(text.substr(taken, end - taken), indexOf_, counters_.emplace_back())) {
+      return std::nullopt;
     }
   }
-  return lineNumber >= kHeadingLines;
+  return taken;
+}
+
+bool ParseProcNetDev(std::string_view text, const IndexOfName& indexOf,
+                     std::vector<LinkCounters>& counters) {
+  ProcNetDevLines lines(indexOf, counters);
+  // The file ends with a newline: a rest after the last is a line cut off.
+  return lines.Take(text) == text.size() && lines.Whole();
 }
 
 }  // namespace tidewatch::stats::netlink

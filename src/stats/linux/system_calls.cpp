@@ -60,6 +60,8 @@ class Kernel final : public SystemCalls {
     ::close(fd);
     return static_cast<ssize_t>(filled);
   }
+  int OpenFile(const char* path) override { return ::open(path, O_RDONLY | O_CLOEXEC); }
+  ssize_t Read(int fd, void* buffer, size_t size) override { return ::read(fd, buffer, size); }
 };
 
 }  // namespace

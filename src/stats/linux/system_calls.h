@@ -30,6 +30,9 @@ class SystemCalls {
   virtual bool PathExists(const char* path) = 0;
   // Reads up to `capacity` bytes from the start of the file; -1 when it cannot be read.
   virtual ssize_t ReadFile(const char* path, char* buffer, size_t capacity) = 0;
+  // open(path, O_RDONLY | O_CLOEXEC), for a file read on with Read and given back with Close.
+  virtual int OpenFile(const char* path) = 0;
+  virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
 };
 
 // The real calls. One shared instance; it holds no state.

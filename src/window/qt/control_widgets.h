@@ -11,6 +11,7 @@
 
 #include "window/form_events.h"
 #include "window/layout.h"
+#include "window/qt/design_label.h"
 
 namespace tidewatch::window::qt {
 
@@ -55,58 +56,6 @@ class LineControl : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-};
-
-// A transparent label with its entry's font, colour and alignment, in a fixed box. A text
-// wider than its room is drawn condensed, in the same face and size, so that it shows whole;
-// one that fits is drawn by QLabel as always.
-class DesignLabel : public QLabel {
- public:
-  DesignLabel(const ControlDesign& design, QWidget* parent);
-
-  // The part of the box, in the label's own pixels, that the text may use; the whole box
-  // unless a neighbour's text reaches into it.
-  void SetTextRoom(QRectF room);
-  QRectF TextRoom() const { return room_; }
-  // Where the label's text puts ink, in the label's own pixels, as drawn at rest (unscaled).
-  QRectF InkExtent() const;
-  // How much narrower the current text is drawn than at rest: 1 for a text that fits.
-  double TextScale() const;
-  // The face the current text is drawn in: the label's font, condensed where it must be.
-  QFont FittedFont() const;
-  // The current text as drawn: a number separator the face has no glyph for is drawn as one of
-  // the same role that it has. text() keeps the locale's own, for screen readers and the logic.
-  QString DrawnText() const;
-  // How many times the label has measured a text in a face so far; for tests and measurements.
-  int Measurements() const { return measurements_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  // Where the drawn text puts ink, relative to its origin on the baseline, and how far it
-  // advances; one measurement.
-  struct TextExtent {
-    QRectF ink;
-    double advance = 0;
-    // From its leftmost ink (or origin) to its rightmost ink (or advance).
-    double NaturalWidth() const;
-  };
-  TextExtent Measure(const QFont& face) const;
-  // Chooses the face for the current text: none while it fits, else the condensed one. It
-  // measures only a text it has not measured in this room before.
-  void Fit() const;
-
-  QRectF room_;
-  bool roomSet_ = false;
-  mutable std::optional<QString> fittedFor_;
-  mutable double fittedWidth_ = 0;  // of the room fittedFor_ was fitted in
-  mutable QString drawn_;
-  mutable TextExtent atRest_;  // of drawn_ in the label's own face
-  mutable std::optional<QFont> fitted_;
-  mutable double scale_ = 1;
-  mutable int measurements_ = 0;
 };
 
 // Button sets (left 1, right 2, middle 4) and key sets (Shift 1, Ctrl 2, Alt 4) of a mouse event.

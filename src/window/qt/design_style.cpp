@@ -71,6 +71,16 @@ ColorChoice TextColor(DesignColor color) {
   return {QPalette::WindowText, QColor(channel(0), channel(8), channel(16))};
 }
 
+void ApplyTextColor(QWidget& widget, DesignColor color) {
+  const ColorChoice choice = TextColor(color);
+  widget.setForegroundRole(choice.role);
+  if (choice.fixed) {
+    QPalette palette = widget.palette();
+    palette.setColor(choice.role, *choice.fixed);
+    widget.setPalette(palette);
+  }
+}
+
 QPalette ClassicLightPalette() {
   // The shades of the light palette Qt uses where the desktop names none, fixed here so that a
   // theme cannot reach them.

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 #include <optional>
 #include <string_view>
 
@@ -30,6 +31,8 @@ struct ColorChoice {
   std::optional<QColor> fixed;  // set for an RGB design colour
 };
 ColorChoice TextColor(DesignColor color);
+// Gives `widget` the text colour: its foreground role, and the role's colour where it is fixed.
+void ApplyTextColor(QWidget& widget, DesignColor color);
 // The palette the window draws with whatever the desktop's theme: the background picture and the
 // title strip are fixed and light, so their text and the frame are fixed too. The classic light
 // palette: window text and button text black, highlighted text white; the frame's shades those

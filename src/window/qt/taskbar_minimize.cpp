@@ -74,6 +74,14 @@ void TaskbarMinimize::KeepInStep() {
   switch (phase_) {
     case Phase::kShown:
       if (state == X11State::kIconic && window_.isVisible()) {
+        if (ShowingDesktopOnX11(window_)) {
+          // Hidden for show desktop, which the manager ends by showing it again; listed
+          // meanwhile, for a show desktop ended otherwise (another window brought back).
+          // Mapped anew it would be a new window, for which managers (mutter, marco, muffin)
+          // end show desktop and leave every window it hid minimized.
+          phase_ = Phase::kMinimized;
+          break;
+        }
         Withdraw();  // minimized by the desktop's own means: the same way back into the list
         return;
       }

@@ -1,6 +1,6 @@
 // Minimizing on X11 so that every task bar lists the window while it is minimized, and only
 // then: one rule, followed for the glyph and for a minimize the desktop makes by its own means
-// (its shortcut, "show desktop", a panel's button, another program's request).
+// (its shortcut, a panel's button, another program's request).
 //
 // Task bars watch only the windows they list, so a window that leaves the skip-taskbar state
 // while it is mapped goes unseen until the window manager's list of clients changes. The window
@@ -10,6 +10,10 @@
 // manager gives the window, never Qt's view of it: on its way back Qt reports the window normal
 // for a moment between the manager's two writes, and a skip-taskbar request sent then makes
 // some managers show the window again (mutter) or keep it out of the list (marco).
+//
+// Show desktop is the exception: a window the manager hid for it stays as the manager left it,
+// listed while iconic, until the manager shows it again. The manager may end show desktop
+// before it shows its windows, so the end of it is no sign that the window stays iconic.
 #pragma once
 
 #include <QTimer>

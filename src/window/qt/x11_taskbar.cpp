@@ -44,6 +44,16 @@ bool SkipsTaskbarOnX11(QWidget& window) {
   return std::ranges::find(atoms, x11::Atom("_NET_WM_STATE_SKIP_TASKBAR")) != atoms.end();
 }
 
+bool ShowingDesktopOnX11(QWidget& window) {
+  const xcb_window_t xwindow = NativeWindow(window);
+  if (xwindow == XCB_WINDOW_NONE) {
+    return false;
+  }
+  const std::vector<uint32_t> showing =
+      x11::Items(x11::RootOf(xwindow), x11::Atom("_NET_SHOWING_DESKTOP"), XCB_ATOM_CARDINAL);
+  return !showing.empty() && showing[0] != 0;
+}
+
 void SetSkipTaskbar(QWidget& window, bool skip) {
   // Without a native window there is nothing to set yet, and creating one here would fix its
   // place too early; the window applies its state when it is shown.

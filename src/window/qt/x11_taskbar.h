@@ -19,6 +19,10 @@ bool MappedOnX11(QWidget& window);
 enum class X11State { kWithdrawn, kNormal, kIconic };
 X11State StateOnX11(QWidget& window);
 
+// Whether the window manager shows the desktop, with the windows hidden for it
+// (_NET_SHOWING_DESKTOP on the window's root).
+bool ShowingDesktopOnX11(QWidget& window);
+
 // The EWMH request to show and activate the window on behalf of the user, as a task bar asks
 // it: managers that keep a client's own request waiting behind their focus rules take this one.
 void AskToActivateForTheUser(QWidget& window);

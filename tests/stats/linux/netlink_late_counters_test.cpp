@@ -166,8 +166,11 @@ TEST_F(HeldCounters, TheLateAnswerOfAHeldDumpNeverReachesALaterRead) {
   ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
   // The held dump answers from the table as it is when it goes on: of a moment gone by.
   kernel.links = WithTraffic(kernel.links, 5000);
+  EXPECT_TRUE(source.Dumper().HoldsTable());  // the table the held dump fills
   kernel.ReleaseCountersDumps();
   WaitWhileBusy(source);
+  // The read from the file made a table of its own; the late one goes with its answer.
+  EXPECT_FALSE(source.Dumper().HoldsTable());
 
   kernel.links = WithTraffic(Table(), 7);
   ListInReverse(kernel, WithTraffic(Table(), 9));  // the file is no longer needed
@@ -175,6 +178,7 @@ TEST_F(HeldCounters, TheLateAnswerOfAHeldDumpNeverReachesALaterRead) {
   ExpectTable(table, kernel.links);
   EXPECT_EQ(LateCounters(), 1u);
   EXPECT_EQ(CountersDumps(), 2);
+  EXPECT_FALSE(source.Dumper().HoldsTable()) << "one table between reads, the source's";
 }
 
 TEST_F(HeldCounters, ALinkProcNetDevNamesButTheCacheLacksFillsTheCacheAfresh) {
@@ -202,9 +206,9 @@ TEST_F(HeldCounters, ACachedLinkProcNetDevLacksFillsTheCacheAfresh) {
   EXPECT_EQ(LateCounters(), 2u);  // the read's first attempt and the one after the refill
 }
 
-// The file is there for the hosts with thousands of links, whose file is many times the
-// buffer's first size: it must be read whole, however often the buffer has to grow.
-TEST(LateCounters, AProcNetDevOfThousandsOfLinksIsReadWhole) {
+// The file is there for the hosts with thousands of links, whose file is many times the part
+// it is read in at a time: it must be read whole, and once, from its start to its end.
+TEST(LateCounters, AProcNetDevOfThousandsOfLinksIsReadWholeAndOnce) {
   std::vector<TestLink> links = Table();
   constexpr int kLinks = 1500;
   for (int i = 0; i < kLinks; ++i) {
@@ -220,12 +224,46 @@ TEST(LateCounters, AProcNetDevOfThousandsOfLinksIsReadWhole) {
   kernel.HoldCountersDumps();
   const std::vector<TestLink> listed = WithTraffic(kernel.links, 12345);
   ListInReverse(kernel, listed);
-  // The buffer grows twice at least.
-  ASSERT_GT(kernel.files[kProcNetDev].size(), 2 * ProcCounters::kFirstText);
+  ASSERT_GT(kernel.files[kProcNetDev].size(), 4 * ProcCounters::kReadPart);
   ASSERT_EQ(on.Read(), SnapshotResult::kRows);
   EXPECT_EQ(source.LastFailure(), "");
   EXPECT_EQ(source.LateCounters(), lateBefore + 1);
   ExpectTable(table, listed);
+  EXPECT_EQ(kernel.fileOpens, 1);
+  EXPECT_EQ(kernel.fileBytesRead, kernel.files[kProcNetDev].size());
+  EXPECT_TRUE(std::none_of(kernel.openFds.begin(), kernel.openFds.end(), [](int fd) {
+    return fd >= ScriptedKernel::kFirstFileFd;
+  })) << "the file is closed";
+}
+
+// A read of the file ends anywhere in a line, or in the headings: the rows are the same
+// whatever the reads give at a time, down to a byte, and a line that cannot fit the buffer
+// fails the read.
+TEST(LateCounters, TheFileReadInPartsOfAnySizeGivesTheSameRows) {
+  std::vector<TestLink> links = Table();
+  for (int i = 0; i < 150; ++i) {
+    links.push_back(TestLink{.index = 100 + i, .name = "veth" + std::to_string(i)});
+    links.back().stats64.tx_bytes = 987'654'321ull * static_cast<uint64_t>(i);
+  }
+  SourceOnKernel on(links, kShortBound);
+  FirstReadInTime(on);
+  on.kernel.HoldCountersDumps();
+  const size_t kParts[] = {1, 2, 3, 61, 200, 4096, ProcCounters::kReadPart, 1 << 20};
+  for (const size_t part : kParts) {
+    SCOPED_TRACE(part);
+    on.kernel.filePart = part;
+    const std::vector<TestLink> listed = WithTraffic(on.kernel.links, part);
+    on.kernel.files[kProcNetDev] = ProcNetDevOf(listed);
+    ASSERT_EQ(on.Read(), SnapshotResult::kRows) << on.source.LastFailure();
+    ExpectTable(on.table, listed);
+  }
+  on.kernel.filePart = 4096;
+  std::string tooLong = ProcNetDevOf({});
+  tooLong +=
+      std::string(ProcCounters::kReadPart, ' ') + "eth0: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n";
+  on.kernel.files[kProcNetDev] = tooLong;
+  EXPECT_EQ(on.Read(), SnapshotResult::kFailed);
+  EXPECT_EQ(on.source.LastFailure(), "counters and links disagree");
 }
 
 // The file's lines are matched to the cache beside its links; a name index is made only where
@@ -274,7 +312,7 @@ TEST_F(HeldCounters, TheFileIsMatchedInOnePassAndItsNameIndexMadeOncePerStateOfT
     WaitWhileBusy(late);
     ASSERT_EQ(TakeSnapshot(late, table), SnapshotResult::kRows);
     ExpectTable(table, held.links);
-    EXPECT_FALSE(late.FileCounters().Holds()) << "the dump answers again: the file's storage goes";
+    EXPECT_FALSE(late.FileCounters().Holds()) << "the dump answers again: what the stall took goes";
   }
 }
 

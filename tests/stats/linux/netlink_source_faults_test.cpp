@@ -247,6 +247,33 @@ TEST_F(NetlinkSource, OffersALargerBufferAfterATruncatedDatagram) {
                        [](const auto& a, const auto& b) { return a.second < b.second; });
   EXPECT_GT(largest->second, firstCapacity);
   ExpectTable(table, kernel.links);
+  EXPECT_FALSE(source.Requests().HoldsBuffer()) << "given back after the refill";
+  // The next refill is offered the larger buffer again.
+  const auto [requestSocket, grown] = *largest;
+  kernel.notifications.push_back(Fail(ENOBUFS));
+  ASSERT_EQ(TakeSnapshot(source, table), SnapshotResult::kRows);
+  EXPECT_EQ(kernel.receiveCapacities[requestSocket], grown);
+}
+
+// The request socket's link dumps are rare where the kernel has the statistics dump: the
+// buffer they filled is given back after each; where every read is a link dump, it is kept.
+TEST(RequestBuffer, IsGivenBackAfterARefillUnlessEveryReadDumpsTheLinks) {
+  for (const bool hasStatsDump : {true, false}) {
+    SCOPED_TRACE(hasStatsDump);
+    SourceOnKernel on;
+    on.kernel.hasStatsDump = hasStatsDump;
+    for (int read = 0; read < 3; ++read) {
+      if (read == 2) {
+        on.kernel.notifications.push_back(Fail(ENOBUFS));  // a refill follows
+      }
+      ASSERT_EQ(on.Read(), SnapshotResult::kRows) << on.source.LastFailure();
+      ExpectTable(on.table, on.kernel.links);
+      EXPECT_EQ(on.source.Requests().HoldsBuffer(), !hasStatsDump);
+    }
+    if (hasStatsDump) {
+      EXPECT_EQ(on.source.LinkDumps(), 2u);  // the first read's and the refill's
+    }
+  }
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ class ScriptedKernel final : public SystemCalls {
  public:
   static constexpr int kFirstNetlinkFd = 100;
   static constexpr int kIoctlFd = 50;
+  static constexpr int kFirstFileFd = 1000;
   static constexpr uint32_t kFirstPort = 4242;
 
   std::vector<TestLink> links;     // the table the dumps are answered from
@@ -130,6 +131,11 @@ class ScriptedKernel final : public SystemCalls {
   std::map<std::string, std::string> files;
   // Files under /sys, which the query thread reads: set them before the source's first read.
   std::map<std::string, std::string> sysfsFiles;
+  // A read of an open file gives at most this much, as the kernel gives a page of a file of
+  // its own a read.
+  size_t filePart = 4096;
+  int fileOpens = 0;         // of `files`, by OpenFile
+  size_t fileBytesRead = 0;  // from them, by Read
 
   int netlinkSocketsOpened = 0;
   std::set<int> openFds;           // read it only while no thread of the source is inside a call
@@ -294,6 +300,7 @@ class ScriptedKernel final : public SystemCalls {
   int Close(int fd) override {
     std::unique_lock lock(fdsMutex_);
     openFds.erase(fd);
+    openFiles_.erase(fd);
     const bool ofNotifications = notificationFds_.erase(fd) != 0;
     lock.unlock();
     if (ofNotifications) {
@@ -355,6 +362,33 @@ class ScriptedKernel final : public SystemCalls {
     return static_cast<ssize_t>(size);
   }
 
+  int OpenFile(const char* path) override {
+    const auto file = files.find(path);
+    if (file == files.end()) {
+      errno = ENOENT;
+      return -1;
+    }
+    const std::lock_guard lock(fdsMutex_);
+    const int fd = kFirstFileFd + fileOpens++;
+    openFds.insert(fd);
+    openFiles_[fd] = OpenedFile{file->second, 0};
+    return fd;
+  }
+  ssize_t Read(int fd, void* buffer, size_t size) override {
+    const std::lock_guard lock(fdsMutex_);
+    const auto file = openFiles_.find(fd);
+    if (file == openFiles_.end()) {
+      errno = EBADF;
+      return -1;
+    }
+    OpenedFile& opened = file->second;
+    const size_t given = std::min({size, filePart, opened.text.size() - opened.offset});
+    std::memcpy(buffer, opened.text.data() + opened.offset, given);
+    opened.offset += given;
+    fileBytesRead += given;
+    return static_cast<ssize_t>(given);
+  }
+
   static uint32_t PortOf(int fd) { return kFirstPort + static_cast<uint32_t>(fd); }
 
  private:
@@ -363,12 +397,18 @@ class ScriptedKernel final : public SystemCalls {
     return notificationFds_.count(fd) != 0;
   }
 
+  // A file as it was when opened, and how far it has been read.
+  struct OpenedFile {
+    std::string text;
+    size_t offset = 0;
+  };
+  std::map<int, OpenedFile> openFiles_;  // by descriptor, under fdsMutex_
   std::mutex holdMutex_;
   std::condition_variable released_;
   bool holdCounters_ = false;
   bool holdSpeeds_ = false;
-  // Guards openFds and notificationFds_: the query thread opens its socket while a counters
-  // dump may open one.
+  // Guards openFds, openFiles_ and notificationFds_: the query thread opens its socket while a
+  // counters dump may open one.
   mutable std::mutex fdsMutex_;
 
   struct QueuedReply {
