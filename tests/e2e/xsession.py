@@ -97,12 +97,12 @@ class XSession:
 
     def _start(self, with_bus, nested, manager, extra_env, screen_commands) -> None:
         self.display = self._start_xvfb()
-        self.server_pid = self._processes[-1].pid  # the X server the windows draw into
         if nested:
             self.display = self._start_server(
                 ["Xephyr", "-screen", f"{nested[0]}x{nested[1]}", "-nolisten", "tcp",
                  "-noreset"], {"DISPLAY": self.display})
             self.screen = nested
+        self.server_pid = self._processes[-1].pid  # the X server the windows draw into
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": os.environ.get("HOME", "/root"),
