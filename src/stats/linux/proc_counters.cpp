@@ -20,6 +20,7 @@ std::string_view NameOf(const LinkAttributes& link) {
 ProcCounters::Result ProcCounters::Read(const LinkCache& cache, std::vector<LinkCounters>& counters,
                                         ReadFailure& failure) {
   static constexpr char kPath[] = "/proc/net/dev";
+  readSinceRelease_ = true;
   counters.clear();
   counters.reserve(cache.Size());  // a line a link: the table is made at its size at once
   size_t next = 0;                 // the cache's link the next line names while both orders agree
@@ -104,9 +105,10 @@ void ProcCounters::Release() {
   }
   decltype(positionByName_)().swap(positionByName_);
   indexedVersion_.reset();
+  readSinceRelease_ = false;
 #if defined(__GLIBC__)
   // The heap keeps what is freed (the meter raises its trim threshold, so that reads do not
-  // fault the same pages in again); the index a stall took is handed back at once.
+  // fault the same pages in again); what a stall took is handed back at once.
   malloc_trim(0);
 #endif
 }

@@ -39,13 +39,15 @@ class ProcCounters {
   explicit ProcCounters(SystemCalls& calls) : calls_(calls) {}
 
   Result Read(const LinkCache& cache, std::vector<LinkCounters>& counters, ReadFailure& failure);
-  // Frees the name index, and hands the heap's free pages back to the system: the reads that
-  // needed it are over.
+  // After reads from the file, frees the name index and hands the heap's free pages back to
+  // the system: the reads that needed them are over, and a table of counters that a stall
+  // made and freed may have come from the heap, whose pages the meter's trim threshold keeps.
   void Release();
 
-  // For tests and measurements: how often the name index was made, and whether it is held.
+  // For tests and measurements: how often the name index was made, and whether anything of
+  // reads from the file is held (the index, or pages not yet handed back).
   uint64_t NameIndexBuilds() const { return nameIndexBuilds_; }
-  bool Holds() const { return !positionByName_.empty(); }
+  bool Holds() const { return readSinceRelease_ || !positionByName_.empty(); }
 
  private:
   struct NameHash {
@@ -60,6 +62,7 @@ class ProcCounters {
   std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> positionByName_;
   std::optional<uint64_t> indexedVersion_;  // of the cache the index describes
   uint64_t nameIndexBuilds_ = 0;
+  bool readSinceRelease_ = false;
 };
 
 }  // namespace tidewatch::stats::netlink

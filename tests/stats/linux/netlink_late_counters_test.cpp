@@ -307,13 +307,12 @@ TEST_F(HeldCounters, TheFileIsMatchedInOnePassAndItsNameIndexMadeOncePerStateOfT
       ExpectTable(table, listed);
     }
     EXPECT_EQ(late.FileCounters().NameIndexBuilds(), c.indexBuilds);
-    // Of the file, only the index is kept from one read to the next.
-    EXPECT_EQ(late.FileCounters().Holds(), c.indexBuilds > 0);
+    EXPECT_TRUE(late.FileCounters().Holds());
     held.ReleaseCountersDumps();
     WaitWhileBusy(late);
     ASSERT_EQ(TakeSnapshot(late, table), SnapshotResult::kRows);
     ExpectTable(table, held.links);
-    EXPECT_FALSE(late.FileCounters().Holds()) << "the dump answers again: the index goes";
+    EXPECT_FALSE(late.FileCounters().Holds()) << "the dump answers again: what the stall took goes";
   }
 }
 
