@@ -184,16 +184,22 @@ class InstallerCases(unittest.TestCase):
 
     def press_until_gone(self, program: str, label: str) -> None:
         """Presses the last page's button of that label until the wizard has gone: as the work
-        ends the button is enabled a moment before the wizard takes its press."""
+        ends the button is enabled a moment before the wizard takes its press. Until its last
+        page the wizard shows no button of that label (a slow uninstall is still at work), so
+        it counts as gone only once a press has been taken."""
+        pressed = False
+
         def gone():
+            nonlocal pressed
             dialog = next((d for d in self.desktop.probe.dialogs(program)
                            if any(b["text"].replace("&", "") == label for b in d["buttons"])),
                           None)
             if dialog is None:
-                return True
+                return pressed
             button = next(b for b in dialog["buttons"] if b["text"].replace("&", "") == label)
             if button["enabled"]:
-                self.desktop.probe.ask("press", dialog["hwnd"], button["id"])
+                asked = self.desktop.probe.ask("press", dialog["hwnd"], button["id"])
+                pressed = pressed or asked["pressed"]
             return False
         wait_for(f"the wizard to go with {label!r}", gone, deadline_s=60, every_s=0.5)
 
