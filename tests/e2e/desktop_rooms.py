@@ -9,6 +9,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable, Optional
 
+from screenshot import region_rows
 from xsession import XSession, wait_for
 
 CONFIGS = Path(__file__).resolve().parent / "desktops"
@@ -33,13 +34,22 @@ class Room:
     # defaults (fluxbox): the room then has a home of its own, in the run's folder.
     home: dict[str, Path] = field(default_factory=dict)
     env: dict[str, str] = field(default_factory=dict)
-    # A fault of the room's that its drag test would meet now and then, said in a skip: the
-    # drag is then tried in the other rooms only.
-    drag_fault: Optional[str] = None
+    # Whether the manager now and then puts the skip-taskbar state back on the window once it
+    # is back minimized (marco): the room then also tries the meter taking it off again.
+    puts_skip_taskbar_back: bool = False
     # What the manager's show desktop does: "hides" every window; "hides-listed" hides only the
-    # windows task bars list, and so not the shown meter (xfwm4); "none" hides no window (kwin
+    # windows task bars list, and so not the shown meter (xfwm4); "none" hides no window (kwin 5
     # in the room, which has no desktop window of a desktop shell).
     show_desktop: str = "hides"
+
+
+def _kwin_show_desktop() -> str:
+    """kwin 5 (Debian 12) hides no window for show desktop without a desktop shell; kwin 6
+    (Debian 13) hides them all. The installed package tells, without a display to ask kwin."""
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-x11"],
+                             capture_output=True, text=True, timeout=30).stdout
+    major = version.split(":")[-1].split(".")[0]
+    return "none" if major == "5" else "hides"
 
 
 def _spawn_quiet(session: XSession, args: list[str], log: str,
@@ -64,6 +74,29 @@ def lxpanel(session: XSession, _: Path) -> None:
     _panel_strut(session, "lxpanel")
 
 
+def _panel_drawn(session: XSession, what: str) -> None:
+    """Waits for the bar below the work area to show its applets (more than its background's
+    one colour) and to stay the same for a moment: a panel that reserves its room before it
+    draws would otherwise change on its own while a test looks for the meter's entry there."""
+    last: list = [None]
+
+    def drawn():
+        area = session.work_area_or_screen()
+        top = area.y + area.height
+        rows = region_rows(session.display, session.env, 0, top, session.screen[0],
+                           session.screen[1] - top)
+        steady, last[0] = rows == last[0], rows
+        return steady and len({row[i:i + 3] for row in rows for i in range(0, len(row), 3)}) > 1
+
+    wait_for(f"{what} drawn", drawn, deadline_s=60, every_s=0.25)
+
+
+def mate_panel(session: XSession, _: Path) -> None:
+    _spawn_quiet(session, ["mate-panel", "--sm-client-disable"], "mate-panel.log")
+    _panel_strut(session, "mate-panel")
+    _panel_drawn(session, "mate-panel")
+
+
 def xfce4_panel(session: XSession, _: Path) -> None:
     _spawn_quiet(session, ["xfce4-panel", "--disable-wm-check"], "xfce4-panel.log")
     _panel_strut(session, "xfce4-panel")
@@ -72,16 +105,17 @@ def xfce4_panel(session: XSession, _: Path) -> None:
 ROOMS = {room.name: room for room in [
     Room("mutter", ["mutter", "--x11", "--replace", "--sm-disable"], ("mutter",)),
     Room("kwin", ["kwin_x11", "--replace"], ("kwin_x11",),
-         env={"QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"}, show_desktop="none"),
+         env={"QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "N"}, show_desktop=_kwin_show_desktop()),
     Room("xfwm4", ["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"],
          ("xfwm4", "xfce4-panel"), panel=xfce4_panel, task_bar=True,
          config={"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml":
                  CONFIGS / "xfce4-panel.xml"}, show_desktop="hides-listed"),
-    # MATE's manager without its panel, which does not come up in a private session yet.
-    Room("marco", ["marco", "--replace", "--no-composite", "--sm-disable"], ("marco",)),
-    Room("muffin", ["muffin", "--x11", "--replace", "--sm-disable"], ("muffin",),
-         drag_fault="muffin leaves out one move of a drag now and then (1 run in 38): the "
-                    "window ends a step short of the pointer"),
+    # mate-panel reads its panels from the settings: the room's, in a keyfile of its own.
+    Room("marco", ["marco", "--replace", "--no-composite", "--sm-disable"],
+         ("marco", "mate-panel"), panel=mate_panel, task_bar=True,
+         config={"glib-2.0/settings/keyfile": CONFIGS / "mate-panel.keyfile"},
+         env={"GSETTINGS_BACKEND": "keyfile"}, puts_skip_taskbar_back=True),
+    Room("muffin", ["muffin", "--x11", "--replace", "--sm-disable"], ("muffin",)),
     Room("openbox-tint2", ["openbox", "--sm-disable"], ("openbox", "tint2"), panel=tint2,
          task_bar=True),
     Room("openbox-lxpanel", ["openbox", "--sm-disable"], ("openbox", "lxpanel"),

@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 from typing import Optional
@@ -21,6 +22,9 @@ ROOM = ROOMS.get(os.environ.get("TIDEWATCH_E2E_ROOM", ""))
 GLYPH_MINIMIZES = int(os.environ.get("TIDEWATCH_E2E_MINIMIZES", "20"))
 MANAGER_MINIMIZES = 5
 TITLE = "Tidewatch: Loopback"
+# How long the task bar shows the same entry before the test takes it for the entry: marco
+# draws a minimize as a frame shrinking over the screen, the task bar's row included.
+ENTRY_SETTLED_S = 0.2
 
 
 def start_position(work: Geometry) -> tuple[float, float]:
@@ -96,6 +100,19 @@ class MeterInARoom(unittest.TestCase):
             return None
         work = self.session.work_area_or_screen()
         return (box[0] + box[2]) // 2, work.y + work.height + (box[1] + box[3]) // 2
+
+    def settled_entry(self, shown: list[bytes]) -> Optional[tuple[int, int]]:
+        """The entry once the task bar has shown it unchanged for ENTRY_SETTLED_S."""
+        seen = {"entry": None, "since": time.monotonic()}
+
+        def settled():
+            now = self.entry(shown)
+            if now != seen["entry"]:
+                seen.update(entry=now, since=time.monotonic())
+                return None
+            return now if now and time.monotonic() - seen["since"] >= ENTRY_SETTLED_S else None
+
+        return wait_for("an entry in the task bar", settled, deadline_s=5)
 
     def minimized_state(self) -> Optional[str]:
         """None when the window is iconic, listed among the manager's clients and in no
@@ -173,8 +190,6 @@ class MeterInARoom(unittest.TestCase):
         self.assertGreaterEqual(at.y, work.y)
         self.assertLessEqual(at.x + at.width, work.x + work.width)
         self.assertLessEqual(at.y + at.height, work.y + work.height, "under the panel")
-        if ROOM.drag_fault:
-            self.skipTest(ROOM.drag_fault)
         grab = (at.x + meter_layout.TITLE_GRAB[0], at.y + meter_layout.TITLE_GRAB[1])
         self.session.drag(*grab, -300, -200, steps=10)
         wait_for_reading("the window dragged by (-300, -200)", self.meter.geometry,
@@ -202,8 +217,7 @@ class MeterInARoom(unittest.TestCase):
                 entry = None
                 if shown is not None:
                     try:
-                        entry = wait_for("an entry in the task bar",
-                                         lambda: self.entry(shown), deadline_s=5)
+                        entry = self.settled_entry(shown)
                     except AssertionError:
                         save_rows(self.task_bar_rows(),
                                   self.log_dir / f"no-entry-{how}-{attempt}.png")
@@ -238,6 +252,34 @@ class MeterInARoom(unittest.TestCase):
         after = self.meter.geometry()
         self.assertEqual((after.x, after.y), (before.x, before.y))
         self.assertIsNone(self.meter.process.poll(), "the running meter goes on")
+
+    def test_a_skip_taskbar_state_put_back_on_the_iconic_window_is_taken_off_again(self):
+        # marco now and then puts the skip-taskbar state back on the window once it is back
+        # minimized, and the task bar drops the entry. The test has the manager do so, asked as
+        # another client would, while the window is iconic and listed. tint2 and lxpanel would
+        # not list the window again, as they follow no state change of a window they dropped;
+        # their manager never puts the state back.
+        if not ROOM.puts_skip_taskbar_back:
+            self.skipTest(f"{ROOM.name} puts no skip-taskbar state back")
+        session = self.session
+        wait_for("the title to name the interface",
+                 lambda: session.tool("xdotool", "getwindowname", self.window).strip() == TITLE)
+        before = self.meter.geometry()
+        shown = self.task_bar_rows() if ROOM.task_bar else None
+        glyph = meter_layout.centre(meter_layout.MINIMIZE_GLYPH)
+        session.pointer_to(before.x + glyph[0], before.y + glyph[1])
+        session.button("click")
+        self.wait_right("the window iconic and listed", self.minimized_state)
+        session.tool("wmctrl", "-i", "-r", self.window, "-b", "add,skip_taskbar")
+        self.wait_right("the skip-taskbar state taken off again", self.minimized_state)
+        if shown is not None:
+            session.pointer_to(*self.settled_entry(shown))
+            session.button("click")
+        else:
+            session.tool("xdotool", "windowactivate", self.window)
+        self.wait_right("the window shown again, without an entry", self.shown_state)
+        after = self.meter.geometry()
+        self.assertEqual((after.x, after.y), (before.x, before.y))
 
     def test_show_desktop_hides_it_as_the_manager_hides_others_and_it_comes_back_in_place(self):
         session = self.session

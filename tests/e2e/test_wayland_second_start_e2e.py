@@ -10,6 +10,7 @@ import subprocess
 import time
 import unittest
 from pathlib import Path
+from typing import Optional
 
 from wayland_rooms import WaylandSession
 from xsession import wait_for
@@ -96,14 +97,20 @@ class SecondStartOnWayland(unittest.TestCase):
         self.assertEqual(second.returncode, 0, (self.log_dir / "second.log").read_text())
         self.assertEqual((self.log_dir / "second.log").read_text(), "")
 
-        # Asked by the second start, answered by the running meter.
-        messages = bus_log.read_text()
-        calls = ACTIVATE.findall(messages)
-        self.assertEqual(len(calls), 1, messages)
-        caller, serial = calls[0]
-        self.assertRegex(messages, rf"method return .* sender={re.escape(self.holder)} -> "
-                                   rf"destination={re.escape(caller)} serial=\d+ "
-                                   rf"reply_serial={serial}\n")
+        # Asked by the second start, answered by the running meter. The second start ends on
+        # the answer, which the monitor may write to its file a moment later.
+        def answered() -> Optional[str]:
+            messages = bus_log.read_text()
+            for caller, serial in ACTIVATE.findall(messages):
+                if re.search(rf"method return .* sender={re.escape(self.holder)} -> "
+                             rf"destination={re.escape(caller)} serial=\d+ "
+                             rf"reply_serial={serial}\n", messages):
+                    return messages
+            return None
+
+        messages = wait_for("the running meter's answer to the activation on the bus", answered,
+                            deadline_s=10)
+        self.assertEqual(len(ACTIVATE.findall(messages)), 1, messages)
         self.assertIsNone(self.first.poll(), "the running meter goes on")
         self.assertEqual(self.name_owner(), self.holder)
 

@@ -147,7 +147,7 @@ class WaylandSession:
                 capture_output=True, text=True, timeout=30).stdout)
             return list(self._sway_views(tree))
         lines = self.kwin_script(
-            'for (const w of workspace.clientList()) print(MARK, JSON.stringify({'
+            'for (const w of WINDOWS) print(MARK, JSON.stringify({'
             'app_id: w.resourceClass, minimized: w.minimized, focused: w.active, '
             'in_task_bar: !w.skipTaskbar}));')
         return [Listed(**json.loads(line)) for line in lines]
@@ -161,7 +161,7 @@ class WaylandSession:
 
     def minimize(self, app_id: str) -> None:
         """Has the compositor minimize the window (kwin's own scripting)."""
-        self.kwin_script('for (const w of workspace.clientList()) '
+        self.kwin_script('for (const w of WINDOWS) '
                          f'if (w.resourceClass == {json.dumps(app_id)}) w.minimized = true;')
 
     def kwin_script(self, body: str) -> list[str]:
@@ -170,7 +170,11 @@ class WaylandSession:
         self._queries += 1
         mark = f"tidewatch-query-{self._queries}"
         script = self.folder / f"{mark}.js"
-        script.write_text(f"const MARK = {json.dumps(mark)};\n{body}\nprint(MARK, 'end');\n")
+        # kwin 6 (Debian 13) lists its windows with windowList, kwin 5 (Debian 12) clientList.
+        script.write_text(f"const MARK = {json.dumps(mark)};\n"
+                          "const WINDOWS = workspace.windowList ? workspace.windowList() : "
+                          "workspace.clientList();\n"
+                          f"{body}\nprint(MARK, 'end');\n")
         self.bus("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
                  f"string:{script}", f"string:{mark}")
         self.bus("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")

@@ -102,6 +102,7 @@ class XSession:
                 ["Xephyr", "-screen", f"{nested[0]}x{nested[1]}", "-nolisten", "tcp",
                  "-noreset"], {"DISPLAY": self.display})
             self.screen = nested
+        self.server_pid = self._processes[-1].pid  # the X server the windows draw into
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": os.environ.get("HOME", "/root"),

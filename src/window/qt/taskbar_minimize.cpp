@@ -61,6 +61,7 @@ void TaskbarMinimize::Withdraw() {
 
 void TaskbarMinimize::ReturnMinimized() {
   phase_ = Phase::kReturning;
+  askedToIconify_ = false;
   phaseDeadline_.start();
   window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
   window_.show();  // mapped as iconic; the window writes its task-bar state before the map
@@ -98,6 +99,12 @@ void TaskbarMinimize::KeepInStep() {
       } else if (waitedLongest) {
         phase_ = Phase::kShown;  // the manager keeps it shown: it is a shown window again
       } else {
+        if (state == X11State::kNormal && !askedToIconify_) {
+          // Now and then marco maps the window shown, its initial state unread; asked once
+          // more, it makes it iconic.
+          askedToIconify_ = true;
+          AskToIconify(window_);
+        }
         return;
       }
       break;

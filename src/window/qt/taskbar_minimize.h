@@ -45,6 +45,8 @@ class TaskbarMinimize {
   QTimer settle_;
   // Runs while the window waits in a phase for the manager, which may never answer.
   QTimer phaseDeadline_;
+  // Whether the manager, which mapped the returning window shown, was asked to iconify it.
+  bool askedToIconify_ = false;
 };
 
 }  // namespace tidewatch::window::qt

@@ -9,6 +9,10 @@
 namespace tidewatch::window::qt {
 namespace {
 
+// ICCCM's states in WM_STATE and in a WM_CHANGE_STATE request: 0 withdrawn, 1 normal, 3 iconic.
+constexpr uint32_t kNormalState = 1;
+constexpr uint32_t kIconicState = 3;
+
 // The native window once Qt has made one; none off X11.
 xcb_window_t NativeWindow(QWidget& window) {
   if (x11::Connection() == nullptr || window.windowHandle() == nullptr) {
@@ -27,9 +31,6 @@ bool MappedOnX11(QWidget& window) {
 X11State StateOnX11(QWidget& window) {
   const xcb_atom_t wmState = x11::Atom("WM_STATE");
   const std::vector<uint32_t> state = x11::Items(NativeWindow(window), wmState, wmState);
-  // ICCCM's states: 0 withdrawn, 1 normal, 3 iconic.
-  constexpr uint32_t kNormalState = 1;
-  constexpr uint32_t kIconicState = 3;
   if (state.empty()) {
     return X11State::kWithdrawn;
   }
@@ -87,6 +88,10 @@ void AskToActivateForTheUser(QWidget& window) {
   constexpr uint32_t kForTheUser = 2;
   x11::SendToWindowManager(NativeWindow(window), x11::Atom("_NET_ACTIVE_WINDOW"),
                            {kForTheUser, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
+}
+
+void AskToIconify(QWidget& window) {
+  x11::SendToWindowManager(NativeWindow(window), x11::Atom("WM_CHANGE_STATE"), {kIconicState});
 }
 
 }  // namespace tidewatch::window::qt

@@ -27,4 +27,7 @@ bool ShowingDesktopOnX11(QWidget& window);
 // it: managers that keep a client's own request waiting behind their focus rules take this one.
 void AskToActivateForTheUser(QWidget& window);
 
+// The ICCCM request to iconify the mapped window, which every manager takes.
+void AskToIconify(QWidget& window);
+
 }  // namespace tidewatch::window::qt
