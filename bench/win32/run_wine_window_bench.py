@@ -128,8 +128,14 @@ def count_requests(trace: Path, since: int, until: int, pids: dict[str, int]):
     return counts
 
 
+def probe_log(args) -> Path:
+    """Where the probe's stderr goes: beside the base prefix, in the build tree."""
+    return Path(os.path.abspath(args.wineprefix)).parent / "wine-window-bench-probe.log"
+
+
 def measure_cpu_and_memory(args):
-    desktop = WineDesktop(args.wine, os.path.abspath(args.wineprefix), args.probe)
+    desktop = WineDesktop(args.wine, os.path.abspath(args.wineprefix), args.probe,
+                          probe_log(args))
     processes = {}
     try:
         processes = start_programs(desktop, args)
@@ -149,7 +155,7 @@ def measure_requests(args):
     with tempfile.TemporaryDirectory() as scratch:
         trace = Path(scratch) / "wineserver.trace"
         desktop = WineDesktop(args.wine, os.path.abspath(args.wineprefix), args.probe,
-                              server_trace=trace)
+                              probe_log(args), server_trace=trace)
         processes = {}
         try:
             processes = start_programs(desktop, args)

@@ -55,7 +55,7 @@ class ATableThatChangesWhileRead(unittest.TestCase):
     def setUpClass(cls):
         ip_batch([f"link add twch{n} type ifb" for n in range(LINKS)])
         cls.addClassCleanup(ip_batch, [f"link del twch{n}" for n in range(LINKS)])
-        cls.desktop = new_desktop()
+        cls.desktop = new_desktop(cls.__name__)
         cls.addClassCleanup(cls.desktop.close)
 
     def read_table(self) -> subprocess.CompletedProcess:

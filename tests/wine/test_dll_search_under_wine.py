@@ -28,7 +28,7 @@ class IpHelperFromTheSystemFolder(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = new_desktop()
+        cls.desktop = new_desktop(cls.__name__)
 
     @classmethod
     def tearDownClass(cls):

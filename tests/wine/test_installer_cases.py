@@ -53,7 +53,7 @@ class InstallerCases(unittest.TestCase):
     def setUp(self):
         for installer in (INSTALLER, PREVIOUS):
             self.assertTrue(installer.is_file(), f"no installer at {installer}")
-        self.desktop = new_desktop()
+        self.desktop = new_desktop(self.id().split('.')[-1])
         self.addCleanup(self.desktop.close)
         # No desktop entries in the home folder for the shortcuts the installer makes.
         self.desktop.env["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"

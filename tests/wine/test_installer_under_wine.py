@@ -23,7 +23,7 @@ class InstallerUnderWine(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = new_desktop()
+        cls.desktop = new_desktop(cls.__name__)
         # No desktop entries in the home folder for the shortcut the installer makes.
         cls.desktop.env["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"
 

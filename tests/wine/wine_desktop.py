@@ -30,20 +30,37 @@ def registry_file(settings: dict[str, dict[str, object]]) -> str:
 
 
 class Probe:
-    """The probe program, kept running: one command line in, one JSON line out."""
+    """The probe program, kept running: one command line in, one JSON line out. What Wine and the
+    probe write to stderr goes to `log`, which a probe that has ended is reported with."""
 
-    def __init__(self, env: dict, program: str):
-        self.process = subprocess.Popen(["wine", program], env=env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        text=True, encoding="utf-8", bufsize=1)
+    def __init__(self, env: dict, program: str, log: Path):
+        self.log = log
+        log.parent.mkdir(parents=True, exist_ok=True)
+        with log.open("w") as errors:
+            self.process = subprocess.Popen(["wine", program], env=env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=errors,
+                                            text=True, encoding="utf-8", bufsize=1)
 
     def ask(self, *words) -> dict:
-        self.process.stdin.write(" ".join(str(w) for w in words) + "\n")
-        self.process.stdin.flush()
+        try:
+            self.process.stdin.write(" ".join(str(w) for w in words) + "\n")
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            self.raise_ended()
         line = self.process.stdout.readline()
         if not line:
-            raise AssertionError(f"the probe ended (status {self.process.poll()})")
+            self.raise_ended()
         return json.loads(line)
+
+    def raise_ended(self):
+        """An AssertionError, which the waits do not take for a passing failure to retry: a
+        probe whose pipe has closed answers no more."""
+        try:
+            status = f"ended with status {self.process.wait(timeout=10)}"
+        except subprocess.TimeoutExpired:
+            status = "closed its pipe but still runs"
+        raise AssertionError(f"the probe {status}; its stderr ({self.log}):\n"
+                             + self.log.read_text(errors="replace")[-4000:])
 
     def window(self, program: str) -> Optional[dict]:
         """The program's one visible top-level window, or None."""
@@ -70,10 +87,11 @@ class WineDesktop:
     Wine's desktop process takes its display from the first program that starts, so the server's
     services are booted only once the X server, and the panel, are up."""
 
-    def __init__(self, wrapper: str, base_prefix: str, probe_program: str, dpi: int = 96,
-                 settings: Optional[dict] = None, panel: Optional[tuple[str, int]] = None,
-                 server_trace: Optional[Path] = None):
-        """With `server_trace`, the wineserver writes every request it serves to that file."""
+    def __init__(self, wrapper: str, base_prefix: str, probe_program: str, probe_log: Path,
+                 dpi: int = 96, settings: Optional[dict] = None,
+                 panel: Optional[tuple[str, int]] = None, server_trace: Optional[Path] = None):
+        """The probe's stderr goes to `probe_log`. With `server_trace`, the wineserver writes
+        every request it serves to that file."""
         self.session = XSession(with_bus=False)
         self.prefix = None
         self.probe = None
@@ -102,7 +120,7 @@ class WineDesktop:
             Path(self.prefix.path, "drive_c", "tidewatch-settings.reg").write_text(
                 registry_file(registry), encoding="utf-16")
             self.wine(["regedit", "/S", "C:\\tidewatch-settings.reg"])
-            self.probe = Probe(self.env, probe_program)
+            self.probe = Probe(self.env, probe_program, probe_log)
         except BaseException:
             self.close()
             raise

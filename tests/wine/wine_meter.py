@@ -17,11 +17,12 @@ METER = os.environ.get("TIDEWATCH_WINE_METER", "")
 ARTIFACTS = Path(os.environ.get("TIDEWATCH_E2E_ARTIFACTS", "e2e-wine"))
 
 
-def new_desktop(dpi: int = 96, settings: Optional[dict] = None,
+def new_desktop(name: str, dpi: int = 96, settings: Optional[dict] = None,
                 panel: Optional[tuple[str, int]] = None) -> WineDesktop:
+    """A desktop whose probe writes its stderr to <name>-probe.log in the artifacts."""
     return WineDesktop(os.environ["TIDEWATCH_WINE_WRAPPER"], os.environ["TIDEWATCH_WINE_PREFIX"],
-                       os.environ["TIDEWATCH_WINE_PROBE"], dpi=dpi, settings=settings,
-                       panel=panel)
+                       os.environ["TIDEWATCH_WINE_PROBE"], ARTIFACTS / f"{name}-probe.log",
+                       dpi=dpi, settings=settings, panel=panel)
 
 
 def program_name(path: str) -> str:
@@ -69,7 +70,7 @@ class WineMeterTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = new_desktop(cls.dpi, cls.settings, cls.panel)
+        cls.desktop = new_desktop(cls.__name__, cls.dpi, cls.settings, cls.panel)
 
     @classmethod
     def tearDownClass(cls):
