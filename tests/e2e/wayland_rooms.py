@@ -13,7 +13,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Optional
 
-from xsession import wait_for
+from xsession import end_processes, wait_for
 
 SCREEN = (1280, 1024)
 
@@ -116,14 +116,7 @@ class WaylandSession:
         return self.runtime / "wayland-meter"
 
     def close(self) -> None:
-        for process in reversed(self._processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        end_processes(self._processes)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def bus(self, *args: str) -> str:

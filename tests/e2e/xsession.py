@@ -36,6 +36,19 @@ def wait_for(what: str, probe: Callable[[], Optional[T]], deadline_s: float = 60
         time.sleep(every_s)
 
 
+def end_processes(processes: list[subprocess.Popen]) -> None:
+    """Ends the processes a session started, the last started first: each is asked to end and,
+    after 5 s, killed."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
 def wait_for_reading(what: str, read: Callable[[], Optional[T]], accept: Callable[[T], bool],
                      deadline_s: float = 60.0, every_s: float = 0.05) -> T:
     """Polls read() until it gives a reading, not None, that accept takes, and returns that
@@ -214,14 +227,7 @@ class XSession:
         return process
 
     def close(self) -> None:
-        for process in reversed(self._processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        end_processes(self._processes)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     # --- queries -------------------------------------------------------------------------
