@@ -85,6 +85,15 @@ class MeterInARoom(unittest.TestCase):
             raise AssertionError(f"{error}: at {self.meter.geometry()}, work area "
                                  f"{self.session.work_area_or_screen()}") from None
 
+    def titled_and_shown(self) -> tuple[Geometry, Optional[list[bytes]]]:
+        """Waits for the title to name the interface, the name an entry must carry, and returns
+        the window's place and the task bar as it is while the window is shown (None where the
+        room has no task bar)."""
+        wait_for("the title to name the interface",
+                 lambda: self.session.tool("xdotool", "getwindowname",
+                                           self.window).strip() == TITLE)
+        return self.meter.geometry(), self.task_bar_rows() if ROOM.task_bar else None
+
     def task_bar_rows(self) -> list[bytes]:
         """The screen below the work area, where the room's task bar lies."""
         work = self.session.work_area_or_screen()
@@ -197,10 +206,7 @@ class MeterInARoom(unittest.TestCase):
 
     def test_every_minimize_is_iconic_with_a_named_entry_that_restores_it_in_place(self):
         session = self.session
-        wait_for("the title to name the interface",
-                 lambda: session.tool("xdotool", "getwindowname", self.window).strip() == TITLE)
-        before = self.meter.geometry()
-        shown = self.task_bar_rows() if ROOM.task_bar else None
+        before, shown = self.titled_and_shown()
         glyph = meter_layout.centre(meter_layout.MINIMIZE_GLYPH)
         away = (session.screen[0] // 2, session.screen[1] // 3)
         attempts = [("glyph", n) for n in range(1, GLYPH_MINIMIZES + 1)] + \
@@ -262,10 +268,7 @@ class MeterInARoom(unittest.TestCase):
         if not ROOM.puts_skip_taskbar_back:
             self.skipTest(f"{ROOM.name} puts no skip-taskbar state back")
         session = self.session
-        wait_for("the title to name the interface",
-                 lambda: session.tool("xdotool", "getwindowname", self.window).strip() == TITLE)
-        before = self.meter.geometry()
-        shown = self.task_bar_rows() if ROOM.task_bar else None
+        before, shown = self.titled_and_shown()
         glyph = meter_layout.centre(meter_layout.MINIMIZE_GLYPH)
         session.pointer_to(before.x + glyph[0], before.y + glyph[1])
         session.button("click")
