@@ -116,15 +116,6 @@ QImage ProgramIconImage(int sizePx) {
   return image;
 }
 
-QIcon ProgramIcon() {
-  QIcon icon;
-  // Window sizes only: the installed icon files, up to 256 pixels, are drawn when building.
-  for (int size : {16, 32, 48}) {
-    icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
-  }
-  return icon;
-}
-
 QImage GlyphImage(Picture glyph, QSize logicalSize, qreal devicePixelRatio) {
   const int width =
       std::max(1, static_cast<int>(std::lround(logicalSize.width() * devicePixelRatio)));
@@ -177,6 +168,16 @@ void DrawBackground(QPainter& painter, const QRectF& box) {
   painter.fillPath(Wave(38, 2, kBackgroundDesignWidth, kBackgroundDesignHeight),
                    Translucent(QColor(190, 210, 238, 90)));
   painter.restore();
+}
+
+QImage BackgroundImage(QSize box, qreal devicePixelRatio) {
+  QImage image(box * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio);
+  image.fill(Qt::transparent);
+  QPainter artist(&image);
+  DrawBackground(artist, QRectF(QPointF(0, 0), QSizeF(box)));
+  artist.end();
+  return image;
 }
 
 }  // namespace tidewatch::window::qt

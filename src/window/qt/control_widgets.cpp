@@ -6,6 +6,7 @@
 
 #include "window/ffrm_main.h"
 #include "window/qt/artwork.h"
+#include "window/qt/built_pictures.h"
 #include "window/qt/design_style.h"
 
 namespace tidewatch::window::qt {
@@ -15,15 +16,7 @@ BackgroundPicture::BackgroundPicture(QWidget* parent) : QWidget(parent) {
 }
 
 void BackgroundPicture::paintEvent(QPaintEvent*) {
-  const QPixmap& picture = picture_.For(size(), devicePixelRatioF(), [](QSize box, qreal ratio) {
-    QImage image(box * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter artist(&image);
-    DrawBackground(artist, QRectF(QPointF(0, 0), QSizeF(box)));
-    artist.end();
-    return image;
-  });
+  const QPixmap& picture = picture_.For(size(), devicePixelRatioF(), WindowBackground);
   QPainter painter(this);
   painter.drawPixmap(0, 0, picture);
 }

@@ -13,7 +13,7 @@
 #include "window/layout.h"
 #include "window/pixel_layout.h"
 #include "window/qt/accessible_order.h"
-#include "window/qt/artwork.h"
+#include "window/qt/built_pictures.h"
 #include "window/qt/control_widgets.h"
 #include "window/qt/design_style.h"
 #include "window/qt/x11_taskbar.h"
@@ -35,7 +35,7 @@ MonitorWindow::MonitorWindow() : client_(new QWidget(this)) {
   setObjectName(ObjectName(ControlId::FfrmMain));
   // The title the window's logic keeps in step with the title strip's text.
   setWindowTitle(ToQString(Design(ControlId::lblType).text));
-  setWindowIcon(ProgramIcon());
+  setWindowIcon(WindowIcon());
   // Children take it from here; a label with a fixed colour of its own overrides one role.
   setPalette(ClassicLightPalette());
 

@@ -13,8 +13,10 @@
 #include <QPixmap>
 #include <QThreadPool>
 #include <functional>
+#include <utility>
 
 #include "window/qt/artwork.h"
+#include "window/qt/built_pictures.h"
 #include "window/qt/monitor_window.h"
 #include "window/qt/qt_toolkit.h"
 
@@ -226,8 +228,33 @@ TEST(ArtworkTest, DrawingTheArtworkStartsNoThreads) {
 }
 
 TEST(ArtworkTest, TheWindowIconHasTheWindowSizesOnly) {
-  const QList<QSize> sizes = ProgramIcon().availableSizes();
+  const QList<QSize> sizes = WindowIcon().availableSizes();
   EXPECT_EQ(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
+}
+
+// The built pictures are the drawing code's, and the window shows them from the program's data
+// rather than from a copy; other screens and sizes get pictures drawn for them.
+TEST(ArtworkTest, TheWindowShowsTheBuiltPicturesWhereTheyFit) {
+  const QSize backgroundBox(kBuiltBackground.width, kBuiltBackground.height);
+  const QImage shown = WindowBackground(backgroundBox, 1);
+  EXPECT_EQ(shown, BackgroundImage(backgroundBox, 1));
+  EXPECT_EQ(shown.constBits(), reinterpret_cast<const uchar*>(kBuiltBackground.pixels));
+
+  for (const auto& [box, ratio] : {std::pair{backgroundBox, 1.5}, std::pair{backgroundBox, 2.0},
+                                   std::pair{backgroundBox + QSize(10, 0), 1.0}}) {
+    SCOPED_TRACE(testing::Message() << box.width() << "x" << box.height() << " at " << ratio);
+    const QImage drawn = WindowBackground(box, ratio);
+    EXPECT_EQ(drawn, BackgroundImage(box, ratio));
+    EXPECT_EQ(drawn.size(), (QSizeF(box) * ratio).toSize());
+  }
+
+  for (size_t i = 0; i < kWindowIconSizes.size(); ++i) {
+    SCOPED_TRACE(kWindowIconSizes[i]);
+    const QImage built = ImageOf(kBuiltIcons[i]);
+    EXPECT_EQ(built, ProgramIconImage(kWindowIconSizes[i]));
+    const QSize size(kWindowIconSizes[i], kWindowIconSizes[i]);
+    EXPECT_EQ(WindowIcon().pixmap(size).toImage().convertToFormat(built.format()), built);
+  }
 }
 
 TEST(ArtworkTest, GlyphsAndIconRenderAtAnyScale) {
