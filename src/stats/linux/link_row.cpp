@@ -49,10 +49,6 @@ bool HasNoHardwareAddress(uint16_t arpType) {
   }
 }
 
-constexpr uint32_t Low32(uint64_t value) {
-  return static_cast<uint32_t>(value);
-}
-
 // Zeroes the units from `from` up to `to`, where the previous text ended.
 template <typename Unit, size_t kSize>
 void ZeroBetween(std::array<Unit, kSize>& units, size_t from, size_t to) {
@@ -178,21 +174,21 @@ void FillRow(const LinkAttributes& link, const LinkCounters& counters, const Lin
   row.dwOperStatus = OperationalStatusOf(link.flags, link.operState);
   row.dwLastChange = 0;  // Linux keeps no time of the last change
 
-  // A 32-bit counter of the platform would read the low half of the kernel's 64-bit one.
-  row.dwInOctets = Low32(counters.rxBytes);
+  // The counters are the low halves of the kernel's (LinkCounters).
+  row.dwInOctets = counters.rxBytes;
   // The kernel counts received packets and, among them, multicast ones (broadcast included
   // by most drivers); unicast is the difference.
-  row.dwInUcastPkts = Low32(counters.rxPackets - counters.multicast);
-  row.dwInNUcastPkts = Low32(counters.multicast);
-  row.dwInDiscards = Low32(counters.rxDropped);
-  row.dwInErrors = Low32(counters.rxErrors);
+  row.dwInUcastPkts = counters.rxPackets - counters.multicast;
+  row.dwInNUcastPkts = counters.multicast;
+  row.dwInDiscards = counters.rxDropped;
+  row.dwInErrors = counters.rxErrors;
   // Packets no protocol handler took: the nearest Linux has to "unknown protocol".
-  row.dwInUnknownProtos = Low32(counters.rxNohandler);
-  row.dwOutOctets = Low32(counters.txBytes);
-  row.dwOutUcastPkts = Low32(counters.txPackets);
+  row.dwInUnknownProtos = counters.rxNohandler;
+  row.dwOutOctets = counters.txBytes;
+  row.dwOutUcastPkts = counters.txPackets;
   row.dwOutNUcastPkts = 0;  // sent multicast is not counted apart
-  row.dwOutDiscards = Low32(counters.txDropped);
-  row.dwOutErrors = Low32(counters.txErrors);
+  row.dwOutDiscards = counters.txDropped;
+  row.dwOutErrors = counters.txErrors;
   row.dwOutQLen = 0;  // the kernel does not tell how many packets wait in the queue
 
   // The description is the alias an administrator gave the link, else its name; its bytes

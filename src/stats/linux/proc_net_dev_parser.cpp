@@ -47,15 +47,15 @@ bool ParseLine(std::string_view line, const IndexOfName& indexOf, LinkCounters& 
     return false;
   }
   counters = LinkCounters{.index = *index,
-                          .rxPackets = column[1],
-                          .txPackets = column[9],
-                          .rxBytes = column[0],
-                          .txBytes = column[8],
-                          .rxErrors = column[2],
-                          .txErrors = column[10],
-                          .rxDropped = column[3],
-                          .txDropped = column[11],
-                          .multicast = column[7],
+                          .rxPackets = Low32(column[1]),
+                          .txPackets = Low32(column[9]),
+                          .rxBytes = Low32(column[0]),
+                          .txBytes = Low32(column[8]),
+                          .rxErrors = Low32(column[2]),
+                          .txErrors = Low32(column[10]),
+                          .rxDropped = Low32(column[3]),
+                          .txDropped = Low32(column[11]),
+                          .multicast = Low32(column[7]),
                           .rxNohandler = 0};
   return true;
 }

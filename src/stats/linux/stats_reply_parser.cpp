@@ -21,7 +21,7 @@ bool ReadCounters(std::span<const uint8_t> payload, LinkCounters& counters) {
     return false;
   }
   const auto field = [&](size_t position) {
-    return uint64_t{ReadScalar<Field>(payload.data() + position * sizeof(Field))};
+    return Low32(ReadScalar<Field>(payload.data() + position * sizeof(Field)));
   };
   counters.rxPackets = field(0);
   counters.txPackets = field(1);

@@ -12,19 +12,26 @@
 
 namespace tidewatch::stats::netlink {
 
-// The counters of one link (struct rtnl_link_stats64) that the table uses.
+// A 32-bit counter of the platform reads the low half of the kernel's 64-bit one.
+constexpr uint32_t Low32(uint64_t value) {
+  return static_cast<uint32_t>(value);
+}
+
+// The counters of one link (struct rtnl_link_stats64) that the table uses, each the low half
+// of the kernel's, which is all the table reads: a table of them is kept between reads, 48
+// bytes a link instead of 88.
 struct LinkCounters {
   uint32_t index = 0;
-  uint64_t rxPackets = 0;
-  uint64_t txPackets = 0;
-  uint64_t rxBytes = 0;
-  uint64_t txBytes = 0;
-  uint64_t rxErrors = 0;
-  uint64_t txErrors = 0;
-  uint64_t rxDropped = 0;
-  uint64_t txDropped = 0;
-  uint64_t multicast = 0;
-  uint64_t rxNohandler = 0;  // 0 where the kernel does not count it
+  uint32_t rxPackets = 0;
+  uint32_t txPackets = 0;
+  uint32_t rxBytes = 0;
+  uint32_t txBytes = 0;
+  uint32_t rxErrors = 0;
+  uint32_t txErrors = 0;
+  uint32_t rxDropped = 0;
+  uint32_t txDropped = 0;
+  uint32_t multicast = 0;
+  uint32_t rxNohandler = 0;  // 0 where the kernel does not count it
 };
 
 // Parses the body of one RTM_NEWSTATS message. False when it is malformed or carries no

@@ -86,13 +86,13 @@ LinkAttributes Link(const std::string& name) {
 TEST(FillRow, CountersAreTheLowHalvesOfTheKernelCounters) {
   LinkAttributes link = Link("eth0");
   LinkCounters c;
-  c.rxBytes = 0x5'0000'0010ull;
-  c.rxPackets = 0x1'0000'0005ull;  // the packet counter wrapped, multicast not yet
-  c.multicast = 0x0'FFFF'FFFFull;
-  c.rxDropped = 0x2'0000'0003ull;
+  c.rxBytes = Low32(0x5'0000'0010ull);
+  c.rxPackets = Low32(0x1'0000'0005ull);  // the packet counter wrapped, multicast not yet
+  c.multicast = Low32(0x0'FFFF'FFFFull);
+  c.rxDropped = Low32(0x2'0000'0003ull);
   c.rxErrors = 4;
   c.rxNohandler = 5;
-  c.txBytes = 0xFFFF'FFFF'FFFF'FFFFull;
+  c.txBytes = Low32(0xFFFF'FFFF'FFFF'FFFFull);
   c.txPackets = 6;
   c.txDropped = 7;
   c.txErrors = 8;
