@@ -92,6 +92,8 @@ LinkFacts LinkDetails::Facts(size_t position) const {
 
 void LinkDetails::EndSnapshot() {
   noted_.clear();
+  ClearBatch(questions_);
+  ClearBatch(answers_);
   std::erase_if(entries_,
                 [this](const auto& item) { return item.second.generation != generation_; });
 }

@@ -55,6 +55,10 @@ class LinkDetails {
   // Whether questions are being answered, those of a snapshot that did not wait for them too;
   // for tests.
   bool Busy() const { return thread_.Busy(); }
+  // The questions and answers all buffers have room for, between snapshots; for tests.
+  size_t BatchRoom() const {
+    return questions_.capacity() + answers_.capacity() + thread_.BatchRoom();
+  }
 
  private:
   struct Entry {

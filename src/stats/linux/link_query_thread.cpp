@@ -45,13 +45,18 @@ bool LinkQueryThread::Busy() const {
   return state_ == State::kAsked;
 }
 
+size_t LinkQueryThread::BatchRoom() const {
+  const std::lock_guard lock(mutex_);
+  return questions_.capacity() + answers_.capacity() + servingRoom_;
+}
+
 void LinkQueryThread::TakeAnswersLocked(std::vector<LinkAnswer>& answers) {
   if (state_ != State::kAnswered) {
     return;
   }
   answers.insert(answers.end(), std::make_move_iterator(answers_.begin()),
                  std::make_move_iterator(answers_.end()));
-  answers_.clear();
+  ClearBatch(answers_);
   state_ = State::kIdle;
 }
 
@@ -66,16 +71,17 @@ void LinkQueryThread::Serve(const std::stop_token& stop) {
     }
     questions.swap(questions_);
     lock.unlock();
-    answers.clear();
     for (const LinkQuestion& question : questions) {
       if (stop.stop_requested()) {
         break;
       }
       answers.push_back(queries_.Answer(question));
     }
-    questions.clear();
+    ClearBatch(questions);
     lock.lock();
     answers_.swap(answers);
+    ClearBatch(answers);  // the buffer the last batch's answers were taken from
+    servingRoom_ = questions.capacity() + answers.capacity();
     state_ = State::kAnswered;
     changed_.notify_all();
   }

@@ -19,6 +19,21 @@
 
 namespace tidewatch::stats::netlink {
 
+// The buffers of questions and answers keep their storage for the next batch only up to this
+// many entries. The first snapshot of a table asks about every link at once, later ones only
+// about the links whose answers aged or changed (about a tenth of them); room for the first,
+// in each of the five buffers that take batches in turn, would stay for the meter's life.
+inline constexpr size_t kKeptBatchRoom = 256;
+
+template <typename Entry>
+void ClearBatch(std::vector<Entry>& batch) {
+  if (batch.capacity() > kKeptBatchRoom) {
+    std::vector<Entry>().swap(batch);
+  } else {
+    batch.clear();
+  }
+}
+
 class LinkQueryThread {
  public:
   using Clock = std::chrono::steady_clock;
@@ -43,6 +58,8 @@ class LinkQueryThread {
                    Clock::time_point deadline);
   // Whether a batch is being answered; for tests.
   bool Busy() const;
+  // The entries the thread's buffers have room for; for tests.
+  size_t BatchRoom() const;
   const LinkQueries& Queries() const { return queries_; }
 
  private:
@@ -59,7 +76,8 @@ class LinkQueryThread {
   State state_ = State::kIdle;
   std::vector<LinkQuestion> questions_;
   std::vector<LinkAnswer> answers_;
-  std::jthread thread_;  // last: starts once the rest is built, and is stopped and joined first
+  size_t servingRoom_ = 0;  // of the serving thread's own two buffers, told with mutex_ held
+  std::jthread thread_;     // last: starts once the rest is built, and is stopped and joined first
 };
 
 }  // namespace tidewatch::stats::netlink

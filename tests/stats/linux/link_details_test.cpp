@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "scripted_kernel.h"
 
@@ -127,6 +128,51 @@ TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
   kernel.speeds["ifb0"] = 10;
   EXPECT_EQ(lookup(), 10'000'000u);
   EXPECT_EQ(details.SpeedQueries(), 2u);
+}
+
+// The first snapshot of a large table asks about every link; the buffers that carried those
+// questions and answers do not keep room for them all once the later, small batches are all
+// that is asked. Room for a small batch is kept, so that it is not made again every snapshot.
+TEST(LinkDetails, RoomForTheFirstLargeBatchIsNotKeptButRoomForSmallOnesIs) {
+  constexpr int kLinks = 1000;
+  ScriptedKernel kernel;
+  std::vector<LinkAttributes> links(kLinks);
+  for (int i = 0; i < kLinks; ++i) {
+    const std::string name = "veth" + std::to_string(i);
+    kernel.speeds[name] = 1000;  // Mbit/s
+    LinkAttributes& link = links[i];
+    link.index = static_cast<uint32_t>(10 + i);
+    link.arpType = ARPHRD_ETHER;
+    link.neverWireless = true;
+    link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+    link.operState = IF_OPER_UP;
+    link.nameLength = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), link.name.begin());
+  }
+  LinkDetails details(kernel);
+  const auto snapshot = [&](LinkDetails::Clock::time_point at) {
+    details.BeginSnapshot(at);
+    for (const LinkAttributes& link : links) {
+      details.Note(link);
+    }
+    details.Refresh(LinkDetails::Clock::now() + kNeverLate);
+    for (int i = 0; i < kLinks; ++i) {
+      ASSERT_EQ(details.Facts(static_cast<size_t>(i)).speed, 1'000'000'000u) << i;
+    }
+    details.EndSnapshot();
+  };
+
+  snapshot({});
+  ASSERT_EQ(details.SpeedQueries(), static_cast<uint64_t>(kLinks));
+  EXPECT_LE(details.BatchRoom(), 5 * kKeptBatchRoom) << "room for the whole table was kept";
+
+  // A few links change: only they are asked, and the room for them stays.
+  for (int i = 0; i < 40; ++i) {
+    ++links[static_cast<size_t>(i)].carrierChanges;
+  }
+  snapshot({});
+  EXPECT_EQ(details.SpeedQueries(), static_cast<uint64_t>(kLinks + 40));
+  EXPECT_GE(details.BatchRoom(), 40u) << "the room for a small batch was given back";
 }
 
 TEST(LinkDetails, WirelessLookupOncePerIndexAndName) {
