@@ -24,6 +24,7 @@ void LinkDetails::BeginSnapshot(Clock::time_point now) {
   ++generation_;
   now_ = now;
   noted_.clear();
+  nextEntry_ = 0;
   questions_.clear();
   // Answers that came after the deadline of an earlier snapshot go in first, so that what
   // they answer is not asked again.
@@ -37,19 +38,38 @@ void LinkDetails::Note(const LinkAttributes& link) {
   const bool mayBeWireless = link.arpType == ARPHRD_ETHER && !link.neverWireless;
   const bool mayHaveSpeed = CanHaveSpeed(link);
   if (!mayBeWireless && !mayHaveSpeed) {
-    noted_.push_back(nullptr);  // nothing to ask, so nothing to remember
+    noted_.push_back(kNothingNoted);  // nothing to ask, so nothing to remember
     return;
   }
-  Entry& entry = entries_[link.index];
+  auto found = nextEntry_ < entries_.size() && entries_[nextEntry_].index == link.index
+                   ? entries_.begin() + static_cast<ptrdiff_t>(nextEntry_)
+                   : Find(link.index);
+  const auto position = static_cast<uint32_t>(found - entries_.begin());
+  if (found == entries_.end() || found->index != link.index) {
+    Entry added;
+    added.index = link.index;
+    found = entries_.insert(found, added);
+    if (found + 1 != entries_.end()) {
+      // A row out of ifindex order: the entries after the new one moved.
+      for (uint32_t& noted : noted_) {
+        if (noted != kNothingNoted && noted >= position) {
+          ++noted;
+        }
+      }
+    }
+  }
+  Entry& entry = *found;
   if (entry.generation == 0 || !SameName(entry.name, entry.nameLength, link)) {
     entry = Entry{};
+    entry.index = link.index;
     entry.name = link.name;
     entry.nameLength = link.nameLength;
     entry.wirelessKnown = !mayBeWireless;
   }
   entry.generation = generation_;
   entry.mayHaveSpeed = mayHaveSpeed;
-  noted_.push_back(&entry);
+  noted_.push_back(position);
+  nextEntry_ = position + 1;
 
   LinkQuestion question;
   question.askWireless = !entry.wirelessKnown;
@@ -83,30 +103,34 @@ void LinkDetails::Refresh(Clock::time_point deadline) {
 }
 
 LinkFacts LinkDetails::Facts(size_t position) const {
-  const Entry* entry = noted_[position];
-  if (entry == nullptr) {
+  if (noted_[position] == kNothingNoted) {
     return {};
   }
-  return LinkFacts{.wireless = entry->wireless, .speed = entry->mayHaveSpeed ? entry->speed : 0};
+  const Entry& entry = entries_[noted_[position]];
+  return LinkFacts{.wireless = entry.wireless, .speed = entry.mayHaveSpeed ? entry.speed : 0};
 }
 
 void LinkDetails::EndSnapshot() {
   noted_.clear();
   ClearBatch(questions_);
   ClearBatch(answers_);
-  std::erase_if(entries_,
-                [this](const auto& item) { return item.second.generation != generation_; });
+  std::erase_if(entries_, [this](const Entry& entry) { return entry.generation != generation_; });
+}
+
+std::vector<LinkDetails::Entry>::iterator LinkDetails::Find(uint32_t index) {
+  return std::lower_bound(entries_.begin(), entries_.end(), index,
+                          [](const Entry& entry, uint32_t wanted) { return entry.index < wanted; });
 }
 
 void LinkDetails::Apply(const LinkAnswer& answer) {
   const LinkQuestion& question = answer.question;
-  const auto found = entries_.find(question.index);
+  const auto found = Find(question.index);
   // The link left, or another took its index, while the question was out.
-  if (found == entries_.end() ||
-      !SameName(found->second.name, found->second.nameLength, question)) {
+  if (found == entries_.end() || found->index != question.index ||
+      !SameName(found->name, found->nameLength, question)) {
     return;
   }
-  Entry& entry = found->second;
+  Entry& entry = *found;
   if (question.askWireless) {
     entry.wirelessKnown = true;
     entry.wireless = answer.wireless;

@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "stats/linux/link_query_thread.h"
@@ -62,7 +61,8 @@ class LinkDetails {
 
  private:
   struct Entry {
-    uint64_t generation = 0;
+    uint32_t index = 0;
+    uint32_t generation = 0;
     uint8_t nameLength = 0;
     std::array<uint8_t, LinkAttributes::kMaxName> name{};
     bool wirelessKnown = false;
@@ -70,24 +70,30 @@ class LinkDetails {
     bool mayHaveSpeed = false;    // up with a carrier in this snapshot
     bool hasSpeed = false;        // whether `speed` answers for the state below
     bool speedSupported = false;  // false: the driver has no speed to tell
+    uint8_t speedOperState = 0;
     uint32_t speed = 0;
     uint32_t speedFlags = 0;
-    uint8_t speedOperState = 0;
     uint32_t speedCarrierChanges = 0;
     Clock::time_point speedExpiry;
   };
+  static constexpr uint32_t kNothingNoted = UINT32_MAX;
 
+  // The entry of `index`, or where it would go.
+  std::vector<Entry>::iterator Find(uint32_t index);
   void Apply(const LinkAnswer& answer);
 
   LinkQueryThread thread_;
-  std::unordered_map<uint32_t, Entry> entries_;
-  // The entries of this snapshot's links in row order; none for a link with nothing to ask.
-  // Node addresses stay valid as the map grows, and entries go only at EndSnapshot.
-  std::vector<const Entry*> noted_;
+  // By ifindex: an entry costs its own size alone, where a hash map's node cost it twice over.
+  // Rows come in ifindex order, so a snapshot finds each link's entry next to the last one's.
+  std::vector<Entry> entries_;
+  // The positions in entries_ of this snapshot's links in row order; kNothingNoted for a
+  // link with nothing to ask. Entries go only at EndSnapshot.
+  std::vector<uint32_t> noted_;
+  size_t nextEntry_ = 0;  // where the next row's entry is looked for first
   // Kept between snapshots so that their storage is reused.
   std::vector<LinkQuestion> questions_;
   std::vector<LinkAnswer> answers_;
-  uint64_t generation_ = 0;
+  uint32_t generation_ = 0;
   Clock::time_point now_;
 };
 

@@ -175,6 +175,40 @@ TEST(LinkDetails, RoomForTheFirstLargeBatchIsNotKeptButRoomForSmallOnesIs) {
   EXPECT_GE(details.BatchRoom(), 40u) << "the room for a small batch was given back";
 }
 
+// Rows normally come in ifindex order; in any other order, and with links arriving and
+// leaving between snapshots, each row still gets its own link's facts.
+TEST(LinkDetails, EachRowGetsItsOwnLinksFactsInAnyOrder) {
+  ScriptedKernel kernel;
+  LinkDetails details(kernel);
+  const auto linkOf = [&kernel](uint32_t index) {
+    const std::string name = "eth" + std::to_string(index);
+    kernel.speeds[name] = index * 10;  // Mbit/s: each link's own
+    LinkAttributes link;
+    link.index = index;
+    link.arpType = ARPHRD_ETHER;
+    link.neverWireless = true;
+    link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+    link.operState = IF_OPER_UP;
+    link.nameLength = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), link.name.begin());
+    return link;
+  };
+  const std::vector<std::vector<uint32_t>> snapshots = {
+      {2, 5, 9}, {9, 2, 5}, {5, 3, 9, 1}, {7, 6, 5, 4, 3}, {1, 2, 3, 4, 5, 6, 7, 8}, {8, 1}};
+  for (const std::vector<uint32_t>& rows : snapshots) {
+    details.BeginSnapshot({});
+    for (uint32_t index : rows) {
+      details.Note(linkOf(index));
+    }
+    details.Refresh(LinkDetails::Clock::now() + kNeverLate);
+    for (size_t position = 0; position < rows.size(); ++position) {
+      EXPECT_EQ(details.Facts(position).speed, rows[position] * 10'000'000u)
+          << "row " << position << " of " << ::testing::PrintToString(rows);
+    }
+    details.EndSnapshot();
+  }
+}
+
 TEST(LinkDetails, WirelessLookupOncePerIndexAndName) {
   ScriptedKernel kernel;
   kernel.wirelessPaths = {"/sys/class/net/wlan0/wireless"};
