@@ -130,6 +130,19 @@ TEST(LinkDetails, NotSupportedIsKeptLikeASpeedButOutlivesTheLifetime) {
   EXPECT_EQ(details.SpeedQueries(), 2u);
 }
 
+// A link that is up with a carrier, of a kind that is never wireless: only its speed is asked.
+LinkAttributes UpSoftwareLink(uint32_t index, const std::string& name) {
+  LinkAttributes link;
+  link.index = index;
+  link.arpType = ARPHRD_ETHER;
+  link.neverWireless = true;
+  link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+  link.operState = IF_OPER_UP;
+  link.nameLength = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), link.name.begin());
+  return link;
+}
+
 // The first snapshot of a large table asks about every link; the buffers that carried those
 // questions and answers do not keep room for them all once the later, small batches are all
 // that is asked. Room for a small batch is kept, so that it is not made again every snapshot.
@@ -140,14 +153,7 @@ TEST(LinkDetails, RoomForTheFirstLargeBatchIsNotKeptButRoomForSmallOnesIs) {
   for (int i = 0; i < kLinks; ++i) {
     const std::string name = "veth" + std::to_string(i);
     kernel.speeds[name] = 1000;  // Mbit/s
-    LinkAttributes& link = links[i];
-    link.index = static_cast<uint32_t>(10 + i);
-    link.arpType = ARPHRD_ETHER;
-    link.neverWireless = true;
-    link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
-    link.operState = IF_OPER_UP;
-    link.nameLength = static_cast<uint8_t>(name.size());
-    std::copy(name.begin(), name.end(), link.name.begin());
+    links[i] = UpSoftwareLink(static_cast<uint32_t>(10 + i), name);
   }
   LinkDetails details(kernel);
   const auto snapshot = [&](LinkDetails::Clock::time_point at) {
@@ -183,15 +189,7 @@ TEST(LinkDetails, EachRowGetsItsOwnLinksFactsInAnyOrder) {
   const auto linkOf = [&kernel](uint32_t index) {
     const std::string name = "eth" + std::to_string(index);
     kernel.speeds[name] = index * 10;  // Mbit/s: each link's own
-    LinkAttributes link;
-    link.index = index;
-    link.arpType = ARPHRD_ETHER;
-    link.neverWireless = true;
-    link.flags = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
-    link.operState = IF_OPER_UP;
-    link.nameLength = static_cast<uint8_t>(name.size());
-    std::copy(name.begin(), name.end(), link.name.begin());
-    return link;
+    return UpSoftwareLink(index, name);
   };
   const std::vector<std::vector<uint32_t>> snapshots = {
       {2, 5, 9}, {9, 2, 5}, {5, 3, 9, 1}, {7, 6, 5, 4, 3}, {1, 2, 3, 4, 5, 6, 7, 8}, {8, 1}};
