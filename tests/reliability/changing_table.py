@@ -161,8 +161,8 @@ class ChangingTable:
                 next_calm = time.monotonic() + CALM_EVERY_S
             # Paced so the number of changes follows the run's length, not the machine's speed.
             due = started + done / self.args.changes_per_second
-            if due > time.monotonic():
-                time.sleep(due - time.monotonic())
+            # One reading of the clock: a second one, on a busy machine, can be past `due`.
+            time.sleep(max(0.0, due - time.monotonic()))
             live = len(self.churn.live)
             growing = live < MOST_LINKS if growing else live <= FEWEST_LINKS
             added = []
