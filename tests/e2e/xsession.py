@@ -127,6 +127,12 @@ class XSession:
             "LC_ALL": "C.UTF-8",
             **(extra_env or {}),
         }
+        if not with_bus:
+            # No bus at all, rather than none of the session's own: a program that finds no
+            # address has the D-Bus library start a bus through the X server, which writes its
+            # address under $HOME/.dbus and outlives the session. Nothing listens here.
+            self.env.setdefault("DBUS_SESSION_BUS_ADDRESS",
+                                f"unix:path={self.runtime_dir}/no-session-bus")
         for command in screen_commands:
             self.tool(*command)
         if manager is None:
